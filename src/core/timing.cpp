@@ -1,0 +1,10 @@
+#include "core/timing.h"
+
+namespace lanxi {
+
+Timing& Timings() {
+  static Timing table;
+  return table;
+}
+
+}  // namespace lanxi

@@ -1,0 +1,49 @@
+#pragma once
+// Every wait and interval the client uses, in milliseconds unless named
+// otherwise. The defaults are the production values; tests may shorten them
+// through Timings() before they start the code under test. Nothing else in
+// the client special-cases tests.
+namespace lanxi {
+
+struct Timing {
+  // Request time-outs (all four of resolve, connect, send and receive).
+  int accountRequestMs = 15000;  // start-up, login, registration, recovery, profile
+  int hallRequestMs = 3000;      // every other service-hall request
+
+  // Start-up.
+  int updateHandoverMs = 1000;    // after renaming the executable, before the update window
+  int leftoverCleanupMs = 100;    // clean-up timer of the login window
+  int bannerStepMs = 1;           // banner strip: pause between 10-pixel steps
+
+  // Numbers and SMS.
+  int releaseGapMs = 200;       // between release / blacklist requests of a batch
+  int takeGapMs = 500;          // between two GetPhone requests of a batch take
+  int chooserSearchWaitMs = 300;  // after clearing the chooser for a search
+  int smsPassMs = 5000;         // pause at the end of each polling pass
+  int smsRowMs = 100;           // per row of a polling pass
+  int smsPollGapMs = 400;       // after each poll request
+  int smsTimeoutMs = 120000;    // a number waits this long for its SMS
+  int attributionIdleMs = 1000;  // attribution worker: pause when nothing needs a province
+  int attributionGapMs = 200;   // attribution worker: pause between two look-ups
+
+  // List pages.
+  int loadAnimationStepMs = 100;         // progress steps of a list load
+  int publicDockingAnimationStepMs = 80;  // progress steps of the public docking load
+
+  // Payments and balance.
+  int paymentQrWaitMs = 50;
+  int paymentPollMs = 3000;
+  int paymentPolls = 30;
+  int balanceMinMs = 7000;
+  int balanceMaxMs = 19000;
+
+  // Settings store retries.
+  int storeRetryMs = 1;
+  int storeReads = 100;
+  int storeWrites = 99;
+};
+
+// The process-wide table.
+Timing& Timings();
+
+}  // namespace lanxi

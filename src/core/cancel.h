@@ -42,6 +42,12 @@ class CancelToken {
   std::shared_ptr<State> state_;
 };
 
+// The token of the WorkerThread running on the calling thread, or nullptr on
+// any other thread (the GUI thread among them). Waits such as PumpDelay use it
+// to end early when their worker is stopped.
+const CancelToken* CurrentThreadToken();
+void SetCurrentThreadToken(const CancelToken* token);
+
 // A thread with its own cancellation token. Stop() asks the body to end;
 // the destructor asks and then waits for it.
 class WorkerThread {
@@ -54,7 +60,11 @@ class WorkerThread {
   void Start(std::function<void(const CancelToken&)> body) {
     StopAndJoin();
     token_ = CancelToken();
-    thread_ = std::thread([body = std::move(body), token = token_] { body(token); });
+    thread_ = std::thread([body = std::move(body), token = token_] {
+      SetCurrentThreadToken(&token);
+      body(token);
+      SetCurrentThreadToken(nullptr);
+    });
   }
   void Stop() { token_.RequestStop(); }
   void StopAndJoin() {

@@ -30,3 +30,15 @@ TEST(CancelToken, UnstoppedSleepCompletes) {
   EXPECT_FALSE(token.SleepFor(1));
   EXPECT_TRUE(token.StopRequested());
 }
+
+TEST(CancelToken, WorkerSeesItsOwnTokenAndOthersSeeNone) {
+  EXPECT_EQ(CurrentThreadToken(), nullptr);
+  WorkerThread worker;
+  std::atomic<bool> sawOwn{false};
+  worker.Start([&](const CancelToken& token) {
+    sawOwn = CurrentThreadToken() != nullptr;
+    token.SleepFor(60000);
+  });
+  worker.StopAndJoin();
+  EXPECT_TRUE(sawOwn);
+}

@@ -1,0 +1,2 @@
+set(_d ${CMAKE_CURRENT_LIST_DIR})
+lanxi_test(encodings_tests SOURCES ${_d}/encodings_test.cpp DEPS lanxi_net)

@@ -1,0 +1,135 @@
+#include "core/config.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "core/text.h"
+
+namespace lanxi {
+namespace {
+
+std::string EnvOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// QSettings writes a string value in double quotes when it has leading or
+// trailing blanks or special characters, with backslash escapes inside.
+std::string Unquote(const std::string& raw) {
+  std::string v = TrimAscii(raw);
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return v;
+  std::string out;
+  for (size_t i = 1; i + 1 < v.size(); ++i) {
+    char c = v[i];
+    if (c == '\\' && i + 2 < v.size()) {
+      char n = v[++i];
+      switch (n) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        default: out += n; break;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ReadPort(const std::string& v, std::string& out) {
+  if (!IsDigits(v) || v.size() > 5) return false;
+  long long n = ToInteger(v);
+  if (n < 1 || n > 65535) return false;
+  out = std::to_string(n);
+  return true;
+}
+
+bool Apply(Config& c, const std::string& section, const std::string& key, const std::string& value) {
+  using Setter = bool (*)(Config&, const std::string&);
+  static const std::map<std::string, Setter> setters = {
+      {"api/host", [](Config& c, const std::string& v) { c.apiHost = v; return true; }},
+      {"api/webHost", [](Config& c, const std::string& v) { c.webHost = v; return true; }},
+      {"api/segmentHost", [](Config& c, const std::string& v) { c.segmentHost = v; return true; }},
+      {"ports/account", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.account); }},
+      {"ports/project", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.project); }},
+      {"ports/docking", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.docking); }},
+      {"ports/phone", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.phone); }},
+      {"ports/release", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.release); }},
+      {"ports/message", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.message); }},
+      {"ports/detail", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.detail); }},
+      {"ports/withdraw", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.withdraw); }},
+      {"ports/pay", [](Config& c, const std::string& v) { return ReadPort(v, c.ports.pay); }},
+      {"mail/smtpHost", [](Config& c, const std::string& v) { c.smtpHost = v; return true; }},
+      {"mail/smtpPort",
+       [](Config& c, const std::string& v) {
+         std::string p;
+         if (!ReadPort(v, p)) return false;
+         c.smtpPort = ToInt(p);
+         return true;
+       }},
+      {"mail/smtpUser", [](Config& c, const std::string& v) { c.smtpUser = v; return true; }},
+      {"mail/smtpPassword", [](Config& c, const std::string& v) { c.smtpPassword = v; return true; }},
+      {"mail/recipient", [](Config& c, const std::string& v) { c.mailRecipient = v; return true; }},
+      {"security/cipherKeyText", [](Config& c, const std::string& v) { c.cipherKeyText = v; return true; }},
+      {"security/extraCaFile", [](Config& c, const std::string& v) { c.extraCaFile = v; return true; }},
+      {"security/updateKey", [](Config& c, const std::string& v) { c.updateKey = v; return true; }},
+      {"store/settingsRoot", [](Config& c, const std::string& v) { c.settingsRoot = v; return true; }},
+  };
+  auto it = setters.find(section + "/" + key);
+  return it != setters.end() && it->second(c, value);
+}
+
+std::mutex configMutex;
+Config& Current() {
+  static Config config;
+  return config;
+}
+
+}  // namespace
+
+std::string DefaultConfigPath() {
+  std::string base = EnvOr("XDG_CONFIG_HOME");
+  if (base.empty()) base = EnvOr("HOME") + "/.config";
+  return base + "/lanxi-client/client.ini";
+}
+
+Config ApplyIni(Config c, const std::string& iniText) {
+  std::istringstream in(iniText);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = TrimAscii(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.front() == '[') {
+      section = t.back() == ']' ? TrimAscii(t.substr(1, t.size() - 2)) : std::string("\x01");  // bad header: skip its keys
+      continue;
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    Apply(c, section, TrimAscii(t.substr(0, eq)), Unquote(t.substr(eq + 1)));
+  }
+  return c;
+}
+
+Config LoadConfig(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return Config{};
+  std::ostringstream text;
+  text << f.rdbuf();
+  return ApplyIni(Config{}, text.str());
+}
+
+Config AppConfig() {
+  std::lock_guard lock(configMutex);
+  return Current();
+}
+
+void SetAppConfig(const Config& config) {
+  std::lock_guard lock(configMutex);
+  Current() = config;
+}
+
+}  // namespace lanxi

@@ -1,0 +1,54 @@
+#pragma once
+// The client's configuration: hosts, ports, the mail account, key texts and
+// file locations. Built-in defaults, overridden by the user's INI file
+//   $XDG_CONFIG_HOME/lanxi-client/client.ini   (else ~/.config/lanxi-client/client.ini)
+// in the QSettings INI format:
+//
+//   [api]       host, webHost, segmentHost
+//   [ports]     account, project, docking, phone, release, message, detail, withdraw, pay
+//   [mail]      smtpHost, smtpPort, smtpUser, smtpPassword, recipient
+//   [security]  cipherKeyText, extraCaFile, updateKey
+//   [store]     settingsRoot
+//
+// Secrets (the SMTP authorisation code, the registration key text) live here
+// as settings, so a user can change them without rebuilding.
+#include <string>
+
+#include "core/login_state.h"
+
+namespace lanxi {
+
+struct Config {
+  std::string apiHost = "api.lanxi-sms.com";
+  std::string webHost = "www.lanxi-sms.com";
+  std::string segmentHost = "tcc.taobao.com";  // public phone-number segment service (HTTPS)
+  PortTable ports;
+
+  std::string smtpHost = "smtp.qq.com";
+  int smtpPort = 587;
+  std::string smtpUser;      // sender mailbox: SMTP login name and sender of every mail
+  std::string smtpPassword;  // the mailbox's authorisation code
+  std::string mailRecipient; // operator mailbox receiving project applications
+
+  std::string cipherKeyText = "lxk";  // registration captcha key text, shared with the server
+  std::string extraCaFile;            // PEM file of an extra trusted CA; empty: system CAs only
+  std::string updateKey;              // verification key of update packages
+  std::string settingsRoot;           // settings-store root; empty: the default data folder
+};
+
+// $XDG_CONFIG_HOME/lanxi-client/client.ini, else $HOME/.config/lanxi-client/client.ini.
+std::string DefaultConfigPath();
+
+// Applies the INI text over `base`. Lines that cannot be read (no "=", an
+// unknown key, a port or number that is not a number) are skipped one by one.
+Config ApplyIni(Config base, const std::string& iniText);
+
+// Defaults, then the file at `path` if it exists and can be read.
+Config LoadConfig(const std::string& path);
+inline Config LoadConfig() { return LoadConfig(DefaultConfigPath()); }
+
+// The process-wide configuration, set once at start-up.
+Config AppConfig();
+void SetAppConfig(const Config& config);
+
+}  // namespace lanxi

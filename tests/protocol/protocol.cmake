@@ -1,0 +1,2 @@
+set(_d ${CMAKE_CURRENT_LIST_DIR})
+lanxi_test(protocol_tests SOURCES ${_d}/url_test.cpp DEPS lanxi_protocol)

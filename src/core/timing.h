@@ -14,6 +14,8 @@ struct Timing {
   int updateHandoverMs = 1000;    // after renaming the executable, before the update window
   int leftoverCleanupMs = 100;    // clean-up timer of the login window
   int bannerStepMs = 1;           // banner strip: pause between 10-pixel steps
+  int bannerPauseMs = 3000;       // banner strip: a picture stands still this long
+  int loginHandoverMs = 200;      // after a successful login, before the hall opens
 
   // Numbers and SMS.
   int releaseGapMs = 200;       // between release / blacklist requests of a batch

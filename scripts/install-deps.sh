@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libzbar-dev
   xvfb xauth
+  fonts-droid-fallback
 )
 missing=()
 for p in "${packages[@]}"; do

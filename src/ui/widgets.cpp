@@ -1,0 +1,282 @@
+#include "ui/widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+#include "ui/gui_thread.h"
+
+namespace lanxi::ui {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+  QLabel::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) emit leftPressed();
+}
+
+PictureWidget::PictureWidget(QWidget* parent) : QLabel(parent) {
+  setScaledContents(true);
+}
+
+bool PictureWidget::SetPictureBytes(const QByteArray& bytes) {
+  QPixmap pixmap;
+  if (bytes.isEmpty() || !pixmap.loadFromData(bytes)) {
+    bytes_.clear();
+    clear();
+    return bytes.isEmpty();
+  }
+  bytes_ = bytes;
+  setPixmap(pixmap);
+  return true;
+}
+
+void PictureWidget::mousePressEvent(QMouseEvent* event) {
+  QLabel::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) emit leftPressed();
+}
+
+void CanvasWidget::Clear() {
+  lines_.clear();
+  cursor_ = QPoint();
+  update();
+}
+
+void CanvasWidget::SetTextPosition(int x, int y) { cursor_ = QPoint(x, y); }
+
+void CanvasWidget::WriteLine(const QString& text) {
+  lines_.push_back({cursor_, text});
+  cursor_.ry() += fontMetrics().height();
+  update();
+}
+
+QStringList CanvasWidget::Lines() const {
+  QStringList out;
+  for (const auto& l : lines_) out << l.text;
+  return out;
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int ascent = fontMetrics().ascent();
+  for (const auto& l : lines_) painter.drawText(l.at + QPoint(0, ascent), l.text);
+}
+
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  QWidget::mouseDoubleClickEvent(event);
+  emit doubleClicked();
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+  QWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) emit leftReleased();
+}
+
+StatusBarWidget::StatusBarWidget(QWidget* parent, const std::vector<Cell>& cells) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  for (const auto& c : cells) {
+    auto* label = new QLabel(Q(c.text), this);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setFixedWidth(c.width);
+    layout->addWidget(label);
+    cells_.push_back(label);
+  }
+  layout->addStretch(1);
+}
+
+void StatusBarWidget::SetCellText(int cell, const QString& text) {
+  if (QLabel* l = CellLabel(cell)) l->setText(text);
+}
+
+QString StatusBarWidget::CellText(int cell) const {
+  QLabel* l = CellLabel(cell);
+  return l ? l->text() : QString();
+}
+
+QLabel* StatusBarWidget::CellLabel(int cell) const {
+  if (cell < 0 || cell >= CellCount()) return nullptr;
+  return cells_[cell];
+}
+
+QPushButton* MakeButton(QWidget* parent, const std::string& name, const std::string& text, Place place) {
+  return NameAndPlace(new QPushButton(Q(text), parent), name, place);
+}
+
+QPushButton* MakeLargeButton(QWidget* parent, const std::string& name, const std::string& text, Place place) {
+  auto* b = NameAndPlace(new QPushButton(Q(text), parent), name, place);
+  b->setFlat(true);
+  b->setStyleSheet(
+      "QPushButton { font-size: 15px; font-weight: bold; border: 1px solid #c8d4e3;"
+      " background: #f4f8fc; }"
+      "QPushButton:hover { background: #e1ecf8; }"
+      "QPushButton:pressed, QPushButton:focus { background: #cfe0f3; }");
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const std::string& name, const std::string& text, Place place) {
+  return NameAndPlace(new QLabel(Q(text), parent), name, place);
+}
+
+ClickLabel* MakeClickLabel(QWidget* parent, const std::string& name, const std::string& text, Place place) {
+  return NameAndPlace(new ClickLabel(Q(text), parent), name, place);
+}
+
+QWidget* MakeEditBox(QWidget* parent, const std::string& name, const std::string& text, Place place,
+                     EditOptions options) {
+  if (options.multiLine) {
+    auto* e = NameAndPlace(new QPlainTextEdit(Q(text), parent), name, place);
+    e->setReadOnly(options.readOnly);
+    return e;
+  }
+  auto* e = NameAndPlace(new QLineEdit(Q(text), parent), name, place);
+  if (options.password) e->setEchoMode(QLineEdit::Password);
+  e->setReadOnly(options.readOnly);
+  if (options.maxLength > 0) e->setMaxLength(options.maxLength);
+  return e;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const std::string& name, const std::string& text, Place place,
+                        bool checked) {
+  auto* c = NameAndPlace(new QCheckBox(Q(text), parent), name, place);
+  c->setChecked(checked);
+  return c;
+}
+
+QRadioButton* MakeRadioButton(QWidget* parent, const std::string& name, const std::string& text, Place place,
+                              bool checked) {
+  auto* r = NameAndPlace(new QRadioButton(Q(text), parent), name, place);
+  r->setChecked(checked);
+  return r;
+}
+
+QComboBox* MakeDropDown(QWidget* parent, const std::string& name, Place place,
+                        const std::vector<std::string>& items, bool editable) {
+  auto* c = NameAndPlace(new QComboBox(parent), name, place);
+  c->setEditable(editable);
+  if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+  for (const auto& i : items) c->addItem(Q(i));
+  return c;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const std::string& name, const std::string& title, Place place) {
+  auto* g = NameAndPlace(new QGroupBox(Q(title), parent), name, place);
+  g->lower();  // a frame behind the controls it surrounds
+  return g;
+}
+
+QFrame* MakeSplitterLine(QWidget* parent, const std::string& name, Place place) {
+  auto* f = NameAndPlace(new QFrame(parent), name, place);
+  f->setFrameShape(place.width >= place.height ? QFrame::HLine : QFrame::VLine);
+  f->setFrameShadow(QFrame::Sunken);
+  return f;
+}
+
+QTabWidget* MakePageSwitcher(QWidget* parent, const std::string& name, Place place,
+                             const std::vector<std::string>& titles) {
+  auto* t = NameAndPlace(new QTabWidget(parent), name, place);
+  for (const auto& title : titles) t->addTab(new QWidget(t), Q(title));
+  return t;
+}
+
+QProgressBar* MakeProgressBar(QWidget* parent, const std::string& name, Place place, int minimum, int maximum) {
+  auto* p = NameAndPlace(new QProgressBar(parent), name, place);
+  p->setRange(minimum, maximum);
+  p->setValue(minimum);
+  p->setTextVisible(false);
+  return p;
+}
+
+StatusBarWidget* MakeStatusBar(QWidget* parent, const std::string& name, Place place,
+                               const std::vector<StatusBarWidget::Cell>& cells) {
+  return NameAndPlace(new StatusBarWidget(parent, cells), name, place);
+}
+
+QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place place,
+                             const std::vector<Column>& columns) {
+  auto* t = NameAndPlace(new QTableWidget(parent), name, place);
+  t->setColumnCount(static_cast<int>(columns.size()));
+  QStringList titles;
+  for (const auto& c : columns) titles << Q(c.title);
+  t->setHorizontalHeaderLabels(titles);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    if (columns[i].width <= 0)
+      t->setColumnHidden(i, true);
+    else
+      t->setColumnWidth(i, columns[i].width);
+  }
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setSortingEnabled(false);
+  t->verticalHeader()->setVisible(false);
+  t->verticalHeader()->setDefaultSectionSize(20);
+  t->horizontalHeader()->setStretchLastSection(false);
+  t->setWordWrap(false);
+  t->setContextMenuPolicy(Qt::CustomContextMenu);
+  return t;
+}
+
+PictureWidget* MakePictureBox(QWidget* parent, const std::string& name, Place place) {
+  return NameAndPlace(new PictureWidget(parent), name, place);
+}
+
+CanvasWidget* MakeCanvas(QWidget* parent, const std::string& name, Place place) {
+  return NameAndPlace(new CanvasWidget(parent), name, place);
+}
+
+QFrame* MakeDecoration(QWidget* parent, const std::string& name, Place place) {
+  return NameAndPlace(new QFrame(parent), name, place);
+}
+
+QTimer* MakeTimer(QObject* parent, const std::string& name, int periodMs, std::function<void()> onTick) {
+  auto* timer = new QTimer(parent);
+  timer->setObjectName(Q(name));
+  auto held = std::make_shared<bool>(false);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, held, onTick = std::move(onTick)] {
+    if (!onTick) return;
+    if (!InBlockingWait()) {
+      onTick();
+      return;
+    }
+    // Like a coalesced timer message: one tick after the wait, however many fell into it.
+    if (*held) return;
+    *held = true;
+    QPointer<QTimer> alive(timer);
+    AfterBlockingWait([alive, held, onTick] {
+      *held = false;
+      if (alive && alive->isActive()) onTick();
+    });
+  });
+  if (periodMs > 0) timer->start(periodMs);
+  return timer;
+}
+
+void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,
+                 int clientHeight) {
+  window->setObjectName(Q(name));
+  window->setWindowTitle(Q(title));
+  window->setFixedSize(clientWidth, clientHeight);
+}
+
+}  // namespace lanxi::ui

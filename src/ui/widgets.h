@@ -1,0 +1,187 @@
+#pragma once
+// The client's own widget kinds and the builders that put every control of a
+// window design at its place.
+//
+// Builders run on the GUI thread. Each one creates the control as a child of
+// `parent`, gives it the design's Chinese name as its object name, puts it at
+// its fixed place and size in pixels (relative to the parent) and returns the
+// widget, ready to be stored in a handle of ui/controls.h.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QWidget>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+namespace lanxi::ui {
+
+// Place and size of a control, as in the window designs.
+struct Place {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A label that reports a left-button press (the design's clickable labels).
+class ClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ signals:
+  void leftPressed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A picture box: shows a picture scaled to its size.
+class PictureWidget : public QLabel {
+  Q_OBJECT
+ public:
+  explicit PictureWidget(QWidget* parent = nullptr);
+  // Keeps the raw bytes so that a clone can show the same picture.
+  bool SetPictureBytes(const QByteArray& bytes);
+  const QByteArray& PictureBytes() const { return bytes_; }
+ signals:
+  void leftPressed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QByteArray bytes_;
+};
+
+// A canvas of text lines written one after another.
+class CanvasWidget : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  void Clear();
+  void SetTextPosition(int x, int y);
+  void WriteLine(const QString& text);
+  QStringList Lines() const;
+ signals:
+  void doubleClicked();
+  void leftReleased();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Line {
+    QPoint at;
+    QString text;
+  };
+  QList<Line> lines_;
+  QPoint cursor_;
+};
+
+// A row of text cells with fixed widths.
+class StatusBarWidget : public QWidget {
+  Q_OBJECT
+ public:
+  struct Cell {
+    int width = 0;
+    std::string text;
+  };
+  StatusBarWidget(QWidget* parent, const std::vector<Cell>& cells);
+  void SetCellText(int cell, const QString& text);
+  QString CellText(int cell) const;
+  int CellCount() const { return static_cast<int>(cells_.size()); }
+  QLabel* CellLabel(int cell) const;
+
+ private:
+  std::vector<QLabel*> cells_;
+};
+
+// Column of a report list: title and width; width 0 hides the column.
+struct Column {
+  std::string title;
+  int width = 0;
+};
+
+// Options of an edit box.
+struct EditOptions {
+  bool password = false;   // shows bullets
+  bool multiLine = false;  // QPlainTextEdit instead of QLineEdit
+  bool readOnly = false;
+  int maxLength = 0;       // 0: no limit
+};
+
+// Names a widget after the design, places it and returns it.
+template <class W>
+W* NameAndPlace(W* widget, const std::string& name, Place place) {
+  widget->setObjectName(QString::fromStdString(name));
+  widget->setGeometry(place.left, place.top, place.width, place.height);
+  return widget;
+}
+
+// Plain button.
+QPushButton* MakeButton(QWidget* parent, const std::string& name, const std::string& text, Place place);
+// Large owner-drawn-style button (flat, large bold caption).
+QPushButton* MakeLargeButton(QWidget* parent, const std::string& name, const std::string& text, Place place);
+QLabel* MakeLabel(QWidget* parent, const std::string& name, const std::string& text, Place place);
+// A label that sends leftPressed(); transparent like the design's labels.
+ClickLabel* MakeClickLabel(QWidget* parent, const std::string& name, const std::string& text, Place place);
+// Returns a QLineEdit, or a QPlainTextEdit when options.multiLine.
+QWidget* MakeEditBox(QWidget* parent, const std::string& name, const std::string& text, Place place,
+                     EditOptions options = {});
+QCheckBox* MakeCheckBox(QWidget* parent, const std::string& name, const std::string& text, Place place,
+                        bool checked = false);
+QRadioButton* MakeRadioButton(QWidget* parent, const std::string& name, const std::string& text, Place place,
+                              bool checked = false);
+// Non-editable unless `editable`. The first item (if any) is selected.
+QComboBox* MakeDropDown(QWidget* parent, const std::string& name, Place place,
+                        const std::vector<std::string>& items = {}, bool editable = false);
+QGroupBox* MakeGroupBox(QWidget* parent, const std::string& name, const std::string& title, Place place);
+// A sunken line, horizontal or vertical by its shape.
+QFrame* MakeSplitterLine(QWidget* parent, const std::string& name, Place place);
+// Page switcher with one page per title; pages are Page(i) of the handle.
+QTabWidget* MakePageSwitcher(QWidget* parent, const std::string& name, Place place,
+                             const std::vector<std::string>& titles);
+QProgressBar* MakeProgressBar(QWidget* parent, const std::string& name, Place place, int minimum = 0,
+                              int maximum = 100);
+StatusBarWidget* MakeStatusBar(QWidget* parent, const std::string& name, Place place,
+                               const std::vector<StatusBarWidget::Cell>& cells);
+// Report list: whole-row single selection, read-only, no sorting, no row
+// headers; right-click requests a context menu (customContextMenuRequested).
+QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place place,
+                             const std::vector<Column>& columns);
+PictureWidget* MakePictureBox(QWidget* parent, const std::string& name, Place place);
+CanvasWidget* MakeCanvas(QWidget* parent, const std::string& name, Place place);
+// An empty decoration box (the design's animation boxes).
+QFrame* MakeDecoration(QWidget* parent, const std::string& name, Place place);
+// A timer of `parent` calling `onTick` on the GUI thread every `periodMs`
+// (0: stopped). A tick that falls into a blocking wait (see
+// InstallGuiBlockingWaiter) is delivered once after the wait.
+QTimer* MakeTimer(QObject* parent, const std::string& name, int periodMs, std::function<void()> onTick);
+
+// Gives a top-level window its fixed client size and title.
+void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,
+                 int clientHeight);
+
+// Finds a named control below `root` (GUI thread).
+template <class W = QWidget>
+W* FindControl(QWidget* root, const std::string& name) {
+  return root->findChild<W*>(QString::fromStdString(name));
+}
+
+}  // namespace lanxi::ui

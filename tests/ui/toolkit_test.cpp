@@ -1,0 +1,365 @@
+// The window toolkit on real widgets: marshalling from worker threads,
+// destroyed controls, message boxes and menus, PumpDelay and the blocking
+// waiter that keeps windows painted but lets no user input through.
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDevice>
+#include <QPointingDevice>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include "core/blocking.h"
+#include "core/cancel.h"
+#include "ui/controls.h"
+#include "ui/dialogs.h"
+#include "ui/gui_thread.h"
+#include "ui/widgets.h"
+
+using namespace lanxi;
+using namespace lanxi::ui;
+
+namespace {
+
+// Counts the input events a widget receives.
+class InputCounter : public QObject {
+ public:
+  std::atomic<int> keys{0};
+  std::atomic<int> presses{0};
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) ++keys;
+    if (e->type() == QEvent::MouseButtonPress) ++presses;
+    return false;
+  }
+};
+
+}  // namespace
+
+class ToolkitTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    SetMessageBoxHandler(nullptr);
+    SetPopupHandler(nullptr);
+  }
+
+  // Four threads append and write rows at once: no row or cell is lost, and
+  // every operation ran on the GUI thread.
+  void listWrittenFromFourThreads() {
+    QWidget window;
+    ReportList list = MakeReportList(&window, "超级列表框_测试", {0, 0, 400, 300},
+                                     {{"序号", 50}, {"内容", 100}, {"", 0}});
+    constexpr int kThreads = 4, kRows = 60;
+    std::atomic<int> offGui{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kRows; ++i) {
+          const std::string key = std::to_string(t) + "-" + std::to_string(i);
+          const int row = list.AppendRow(key);
+          list.SetCellText(row, 1, "v" + key);
+          list.SetCellText(row, 2, key);
+          if (!OnGui([] { return IsGuiThread(); })) ++offGui;
+        }
+      });
+    }
+    for (auto& th : threads) JoinPumping(th);
+    QCOMPARE(offGui.load(), 0);
+    QCOMPARE(list.RowCount(), kThreads * kRows);
+    std::set<std::string> keys;
+    for (int r = 0; r < list.RowCount(); ++r) {
+      const auto row = list.Row(r);
+      QVERIFY2(row.size() == 3, qPrintable(QString("row %1 has %2 cells").arg(r).arg(row.size())));
+      QVERIFY2(row[1] == "v" + row[0] && row[2] == row[0],
+               qPrintable(QString::fromStdString("row mixed up: " + row[0] + " / " + row[1] + " / " + row[2])));
+      keys.insert(row[0]);
+    }
+    QCOMPARE(int(keys.size()), kThreads * kRows);
+    QCOMPARE(list.ColumnWidth(2), 0);
+    QCOMPARE(list.ColumnTitle(1), std::string("内容"));
+  }
+
+  // Report list and drop-down reads at their edges.
+  void listAndDropDownEdges() {
+    QWidget window;
+    ReportList list = MakeReportList(&window, "l", {0, 0, 300, 200}, {{"a", 50}, {"b", 50}});
+    QCOMPARE(list.SelectedRow(), -1);
+    QCOMPARE(list.AppendRow("x"), 0);
+    QCOMPARE(list.AppendRow("y"), 1);
+    list.SetCellText(5, 0, "nowhere");
+    list.SetCellText(0, 7, "nowhere");
+    QCOMPARE(list.CellText(5, 0), std::string());
+    QCOMPARE(list.CellText(0, 1), std::string());
+    list.SetSelectedRow(1);
+    QCOMPARE(list.SelectedRow(), 1);
+    list.DeleteRow(9);
+    QCOMPARE(list.RowCount(), 2);
+    list.DeleteRow(0);
+    QCOMPARE(list.CellText(0, 0), std::string("y"));
+    list.DeleteAllRows();
+    QCOMPARE(list.RowCount(), 0);
+    QCOMPARE(list.SelectedRow(), -1);
+
+    DropDown box = MakeDropDown(&window, "c", {0, 0, 100, 20}, {"默认", "移动"});
+    QCOMPARE(box.CurrentText(), std::string("默认"));
+    QCOMPARE(box.ItemText(2), std::string());
+    box.SetText("移动");
+    QCOMPARE(box.CurrentIndex(), 1);
+    box.Clear();
+    QCOMPARE(box.CurrentIndex(), -1);
+    QCOMPARE(box.CurrentText(), std::string());
+  }
+
+  // Every operation on a destroyed control does nothing and reads as empty,
+  // from the GUI thread and from a worker.
+  void destroyedControlsDoNothing() {
+    auto* window = new QWidget;
+    ReportList list = MakeReportList(window, "l", {0, 0, 10, 10}, {{"a", 10}});
+    DropDown box = MakeDropDown(window, "d", {0, 0, 10, 10}, {"x"});
+    EditBox edit = MakeEditBox(window, "e", "text", {0, 0, 10, 10});
+    StatusBar bar = MakeStatusBar(window, "s", {0, 0, 10, 10}, {{10, "c"}});
+    PageSwitcher pages = MakePageSwitcher(window, "p", {0, 0, 10, 10}, {"0", "1"});
+    ProgressBar progress = MakeProgressBar(window, "g", {0, 0, 10, 10});
+    Label label = MakeLabel(window, "b", "t", {5, 6, 7, 8});
+    QVERIFY(edit.Alive());
+    delete window;
+
+    auto check = [&](const char* where) {
+      const QString w = where;
+      QVERIFY2(!edit.Alive(), qPrintable(w));
+      list.SetCellText(0, 0, "x");
+      edit.SetText("x");
+      box.AddItem("x");
+      bar.SetCellText(0, "x");
+      pages.SetCurrentPage(1);
+      progress.SetPosition(5);
+      label.SetLink(true);
+      label.SetGeometry(1, 2, 3, 4);
+      QVERIFY2(list.AppendRow("x") == -1, qPrintable(w));
+      QVERIFY2(list.RowCount() == 0 && list.SelectedRow() == -1 && list.CellText(0, 0).empty(), qPrintable(w));
+      QVERIFY2(box.CurrentIndex() == -1 && box.Count() == 0 && box.CurrentText().empty(), qPrintable(w));
+      QVERIFY2(edit.Text().empty() && bar.CellText(0).empty() && pages.CurrentPage() == -1, qPrintable(w));
+      QVERIFY2(label.Left() == 0 && label.Width() == 0 && !label.Visible() && !label.IsLink(), qPrintable(w));
+    };
+    check("gui thread");
+    std::thread worker([&] { check("worker"); });
+    JoinPumping(worker);
+  }
+
+  // The message-box seam answers for the GUI thread and workers alike, on
+  // the GUI thread; nullptr restores real boxes.
+  void messageBoxSeam() {
+    struct Seen {
+      std::string text;
+      int style;
+      bool onGui;
+    };
+    std::vector<Seen> seen;
+    SetMessageBoxHandler([&](const std::string& text, int style) {
+      seen.push_back({text, style, IsGuiThread()});
+      return style == StyleOkCancel ? Cancel : Ok;
+    });
+    QCOMPARE(MessageBox("退出用户端", StyleOkCancel), int(Cancel));
+    int fromWorker = 0;
+    std::thread worker([&] { fromWorker = MessageBox("短信达到", StyleQuestion); });
+    JoinPumping(worker);
+    QCOMPARE(fromWorker, int(Ok));
+    QCOMPARE(int(seen.size()), 2);
+    QCOMPARE(seen[0].text, std::string("退出用户端"));
+    QCOMPARE(seen[1].style, 32);
+    QVERIFY2(seen[0].onGui && seen[1].onGui, "the handler must run on the GUI thread");
+  }
+
+  // Real boxes: the style chooses icon and buttons; the button pressed comes back.
+  void realMessageBoxes_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("press");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("0 plain") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Ok);
+    QTest::newRow("32 question") << 32 << int(QMessageBox::Question) << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Ok);
+    QTest::newRow("1 cancel") << 1 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok | QMessageBox::Cancel)
+                              << int(QMessageBox::Cancel) << int(Cancel);
+    QTest::newRow("33 ok") << 33 << int(QMessageBox::Question) << int(QMessageBox::Ok | QMessageBox::Cancel)
+                           << int(QMessageBox::Ok) << int(Ok);
+    QTest::newRow("4 no") << 4 << int(QMessageBox::NoIcon) << int(QMessageBox::Yes | QMessageBox::No)
+                          << int(QMessageBox::No) << int(No);
+    QTest::newRow("36 yes") << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+                            << int(QMessageBox::Yes) << int(Yes);
+  }
+  void realMessageBoxes() {
+    QFETCH(int, style);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, press);
+    QFETCH(int, answer);
+    int seenIcon = -1, seenButtons = -1;
+    QString seenText, seenTitle;
+    QTimer poke;
+    poke.setInterval(10);
+    connect(&poke, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poke.stop();
+      seenIcon = box->icon();
+      seenButtons = int(box->standardButtons());
+      seenText = box->text();
+      seenTitle = box->windowTitle();
+      box->button(QMessageBox::StandardButton(press))->click();
+    });
+    poke.start();
+    int got = 0;
+    std::thread worker([&] { got = MessageBox("请输入账号", style); });
+    JoinPumping(worker);
+    QCOMPARE(got, answer);
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenButtons, buttons);
+    QCOMPARE(seenText, QString("请输入账号"));
+    QCOMPARE(seenTitle, QString());
+  }
+
+  // A popup shows its commands; the chosen command runs on the GUI thread.
+  void popupRunsChosenCommand() {
+    std::vector<std::string> ran;
+    PopupMenu menu("复制订单", {{"复制订单号(F)", [&] { ran.push_back("copy"); }}, {"刷新(Y)", {}}});
+    std::string seenTitle;
+    SetPopupHandler([&](const PopupMenu& m) {
+      seenTitle = m.Title();
+      return 0;
+    });
+    std::thread worker([&] { menu.Show(); });
+    JoinPumping(worker);
+    QCOMPARE(seenTitle, std::string("复制订单"));
+    QCOMPARE(ran, std::vector<std::string>{"copy"});
+    SetPopupHandler([](const PopupMenu&) { return 1; });  // a command without action
+    QCOMPARE(menu.Show(), 1);
+    QVERIFY(menu.Run("复制订单号(F)"));
+    QVERIFY(!menu.Run("复制订单"));
+    QCOMPARE(int(ran.size()), 2);
+  }
+
+  // On the GUI thread PumpDelay keeps handling events; on a worker it sleeps
+  // and a stop ends it early.
+  void pumpDelay() {
+    bool ranMeanwhile = false;
+    QTimer::singleShot(10, [&] { ranMeanwhile = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(PumpDelay(120));
+    QVERIFY2(clock.elapsed() >= 110, qPrintable(QString("waited only %1 ms").arg(clock.elapsed())));
+    QVERIFY2(ranMeanwhile, "a timer due during PumpDelay must run");
+
+    std::atomic<int> result{-1};
+    std::atomic<qint64> took{0};
+    WorkerThread worker;
+    worker.Start([&](const CancelToken&) {
+      QElapsedTimer c;
+      c.start();
+      result = PumpDelay(20000) ? 1 : 0;
+      took = c.elapsed();
+    });
+    QTest::qWait(50);
+    worker.StopAndJoin();
+    QCOMPARE(result.load(), 0);
+    QVERIFY2(took < 5000, qPrintable(QString("stop took %1 ms").arg(took.load())));
+
+    bool plain = false;
+    std::thread noToken([&] { plain = PumpDelay(30); });
+    noToken.join();
+    QVERIFY(plain);
+  }
+
+  // A worker blocked in a GUI call while the GUI thread stops it: both
+  // JoinPumping and a plain StopAndJoin end.
+  void stoppingWorkerBlockedOnGui() {
+    QWidget window;
+    ReportList list = MakeReportList(&window, "l", {0, 0, 10, 10}, {{"a", 10}});
+    for (bool pumping : {true, false}) {
+      WorkerThread worker;
+      std::atomic<int> appended{0};
+      worker.Start([&](const CancelToken& token) {
+        while (!token.StopRequested()) {
+          list.AppendRow("x");
+          ++appended;
+        }
+      });
+      while (appended < 3) QCoreApplication::processEvents();
+      QElapsedTimer clock;
+      clock.start();
+      if (pumping)
+        JoinPumping(worker);
+      else
+        worker.StopAndJoin();
+      QVERIFY2(!worker.Running(), pumping ? "JoinPumping" : "StopAndJoin");
+      QVERIFY2(clock.elapsed() < 5000, qPrintable(QString("join took %1 ms").arg(clock.elapsed())));
+    }
+  }
+
+  // During a blocking job on the GUI thread, worker calls and queued events
+  // run but user input waits until the job is done; timer ticks are held back
+  // and delivered once.
+  void blockingWaiterHoldsUserInput() {
+    InstallGuiBlockingWaiter();
+    QWidget window;
+    window.resize(200, 100);
+    auto* edit = qobject_cast<QLineEdit*>(MakeEditBox(&window, "e", "", {0, 0, 200, 30}));
+    InputCounter counter;
+    edit->installEventFilter(&counter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QWindow* win = window.windowHandle();
+    // The input devices are created on first use; make them here, on their thread.
+    QInputDevice::primaryKeyboard();
+    QPointingDevice::primaryPointingDevice();
+
+    std::atomic<int> ticks{0};
+    MakeTimer(&window, "时钟1", 10, [&] { ++ticks; });
+    bool queuedRan = false;
+    int keysDuring = -1, pressesDuring = -1, ticksDuring = -1;
+    const int ticksBefore = ticks;
+    RunBlocking([&] {
+      // Input arrives the way the platform delivers it.
+      QWindowSystemInterface::handleKeyEvent(win, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+      QWindowSystemInterface::handleMouseEvent(win, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                                               Qt::LeftButton, QEvent::MouseButtonPress);
+      QMetaObject::invokeMethod(qApp, [&] { queuedRan = true; }, Qt::QueuedConnection);
+      // A GUI call from here needs the GUI thread to keep processing events.
+      QVERIFY(OnGui([] { return IsGuiThread(); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      OnGui([&] {
+        keysDuring = counter.keys;
+        pressesDuring = counter.presses;
+        ticksDuring = ticks;
+      });
+    });
+    QVERIFY2(queuedRan, "a queued event must run during the wait");
+    QCOMPARE(keysDuring, 0);
+    QCOMPARE(pressesDuring, 0);
+    QCOMPARE(ticksDuring, ticksBefore);
+    QTRY_COMPARE(counter.keys.load(), 1);
+    QTRY_COMPARE(counter.presses.load(), 1);
+    QCOMPARE(edit->text(), QString("a"));
+    QTRY_VERIFY(ticks > ticksBefore);
+    SetBlockingWaiter(nullptr);
+  }
+};
+
+QTEST_MAIN(ToolkitTest)
+#include "toolkit_test.moc"

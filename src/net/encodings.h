@@ -8,7 +8,8 @@
 // bytes go out. A text ends at its first zero byte, as on the wire.
 //
 // Code pages are given by their Windows numbers: 936 GBK, 65001 UTF-8,
-// 54936 GB18030, 1200 UTF-16LE, and any other number n as iconv's "CP<n>".
+// 54936 GB18030, 20936 GB2312, 950 Big5, 28591 Latin-1, 20127 ASCII, and any
+// other number n as iconv's "CP<n>".
 // 0 stands for the system code page, which for this client is GBK (936):
 // the server and every text the client handles are GBK.
 #include <string>
@@ -35,7 +36,7 @@ std::string Utf16ToMultiByte(std::string_view utf16, int codePage = 0);
 // GBK: characters beyond GB2312 are kept instead of being lost.
 std::string Gb2312ToUtf8(std::string_view gbkText);
 
-// Standard Base64 (RFC 4648 section 4) with "=" padding and no line breaks.
+// Standard Base64 (RFC 4648 alphabet) with "=" padding and no line breaks.
 std::string Base64Encode(std::string_view bytes);
 
 // Percent form of a GBK text. The bytes encoded are the GBK bytes themselves,

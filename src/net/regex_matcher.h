@@ -34,8 +34,7 @@ class RegexMatcher {
   // would take too long); true otherwise, also when nothing matched.
   bool Execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false, bool multiline = true,
                bool global = true, bool quoteMarker = false);
-  // Nothing to prepare; kept so callers written against the original
-  // interface still compile.
+  // Nothing to prepare: every run sets itself up.
   void Initialize() {}
   // The pattern of the last run (after "#引号" replacement); empty before the first.
   std::string Pattern() const { return pattern_; }

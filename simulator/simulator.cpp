@@ -1,0 +1,444 @@
+#include "simulator.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "assets.h"
+#include "core/gbk.h"
+#include "mail_sink.h"
+#include "platform.h"
+#include "request_path.h"
+
+namespace lanxi::sim {
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr const char* kGbkText = "text/html; charset=gbk";
+
+struct ListenerSpec {
+  std::vector<std::string> groups;
+  int fixedPort;
+  bool tls;
+};
+
+std::string RawRequest(const httplib::Request& req) {
+  std::string raw = req.method + " " + req.target + " " + req.version + "\r\n";
+  for (const auto& [k, v] : req.headers) raw += k + ": " + v + "\r\n";
+  return raw;
+}
+
+const std::vector<std::string>& BannerPictures() {
+  static const std::vector<std::string> pictures = {MakeBannerJpeg(0), MakeBannerJpeg(1), MakeBannerJpeg(2),
+                                                    MakeBannerJpeg(3)};
+  return pictures;
+}
+
+const std::string& DefaultPackage() {
+  static const std::string zip = DefaultUpdatePackage();
+  return zip;
+}
+
+std::string SegmentReply(const std::string& tel, const std::string& province) {
+  std::string digits;
+  for (char c : tel)
+    if (c >= '0' && c <= '9' && digits.size() < 20) digits += c;
+  if (province.empty()) return "__GetZoneResult_ = {\n    mts:'',\n    telString:'" + digits + "'\n}\n";
+  static const char* const carriers[] = {"", "中国移动", "中国联通", "中国电信"};
+  int op = OperatorOfNumber(digits);
+  std::string cat = carriers[op];
+  return "__GetZoneResult_ = {\n    mts:'" + digits.substr(0, 7) + "',\n    province:'" + province + "',\n    catName:'" +
+         cat + "',\n    telString:'" + digits + "',\n\tareaVid:'30517',\n\tispVid:'3236139',\n\tcarrier:'" + province +
+         cat.substr(cat.size() >= 6 ? 6 : 0) + "'\n}\n";
+}
+
+const char* kApiPage =
+    "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>岚汐短信验证码平台 - 开发者文档</title></head><body>"
+    "<h1>岚汐短信验证码平台 开发者文档</h1>"
+    "<p>所有接口均为 HTTP GET，参数直接跟在接口名后的斜杠之后，以 &amp; 分隔，返回 GBK 编码的纯文本。</p>"
+    "<h2>取号</h2><pre>/GetPhone/username=账号&amp;password=密码&amp;id=项目ID&amp;operator=&amp;region=&amp;card=&amp;loop=</pre>"
+    "<p>成功返回 1|手机号码，失败返回 0|原因。</p>"
+    "<h2>取短信</h2><pre>/GetMessage/username=账号&amp;password=密码&amp;id=项目ID&amp;phone=手机号码</pre>"
+    "<p>收到返回 1|手机号码|短信内容，未收到返回 0|手机号码|还没有收到短信。</p>"
+    "<h2>释放与拉黑</h2><pre>/LetOut/username=账号&amp;password=密码&amp;id=项目ID&amp;phone=手机号码\n"
+    "/Defriend/username=账号&amp;password=密码&amp;id=项目ID&amp;phone=手机号码</pre>"
+    "<h2>余额</h2><pre>/Dalance/username=账号&amp;password=密码</pre>"
+    "</body></html>";
+
+}  // namespace
+
+struct Simulator::Impl {
+  struct Listener {
+    ListenerSpec spec;
+    int port = 0;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    bool down = false;
+  };
+
+  explicit Impl(Options o) : options(std::move(o)), platform(options.seed, options.smsDelayMs, options.cipherKeyText) {
+    mail.SetRequireTls(options.mailRequireTls);
+  }
+
+  Options options;
+  Platform platform;
+  MailSink mail;
+  std::mutex control;  // Start, Stop and the service switches
+  std::vector<std::unique_ptr<Listener>> listeners;
+  std::atomic<bool> running{false};
+  std::atomic<bool> stopping{false};
+
+  mutable std::mutex mutex;  // guards what follows
+  std::vector<LoggedRequest> log;
+  std::map<std::string, int> delays;
+  std::string version = "6.6";
+  std::string package;
+  bool packageSet = false;
+
+  Listener* ListenerOf(const std::string& group) {
+    for (auto& l : listeners)
+      if (std::find(l->spec.groups.begin(), l->spec.groups.end(), group) != l->spec.groups.end()) return l.get();
+    return nullptr;
+  }
+
+  int PortOf(const std::string& group) const {
+    for (auto& l : listeners)
+      if (std::find(l->spec.groups.begin(), l->spec.groups.end(), group) != l->spec.groups.end()) return l->port;
+    return 0;
+  }
+
+  void Log(LoggedRequest r) {
+    std::lock_guard lock(mutex);
+    log.push_back(std::move(r));
+  }
+
+  void Delay(const std::string& group) {
+    int ms;
+    {
+      std::lock_guard lock(mutex);
+      auto it = delays.find(group);
+      ms = it == delays.end() ? 0 : it->second;
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+  }
+
+  httplib::Server::HandlerResponse Serve(const Listener& l, const httplib::Request& req, httplib::Response& res) {
+    const std::string& first = l.spec.groups.front();
+    if (first == "web") return ServeWeb(req, res);
+    if (first == "segment") return ServeSegment(req, res);
+    ParsedTarget t = ParseApiTarget(req.target);
+    std::string group = GroupOfEndpoint(t.endpoint);
+    bool served = t.ok && !group.empty() &&
+                  std::find(l.spec.groups.begin(), l.spec.groups.end(), group) != l.spec.groups.end();
+    Log({served ? group : first, req.target, t.endpoint, t.query, RawRequest(req)});
+    if (!served && first == "pay" && t.endpoint == "pay" && req.target.size() > 5) {
+      // The link of a payment web page: pays the order.
+      std::string id = DecodeValue(req.target.substr(5));
+      bool ok = platform.MarkOrderPaid(id);
+      res.set_content(gbk::FromUtf8(std::string("<!DOCTYPE html><html><head><meta charset=\"gbk\"></head><body><h2>") +
+                                    (ok ? "支付成功" : "订单不存在") + "</h2></body></html>"),
+                      kGbkText);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!served) {
+      res.status = 404;
+      res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    Delay(group);
+    std::string payBase = std::string(kLoopback) + ":" + std::to_string(PortOf("pay"));
+    res.set_content(gbk::FromUtf8(platform.Handle(t.endpoint, t.query, payBase)), kGbkText);
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
+  httplib::Server::HandlerResponse ServeWeb(const httplib::Request& req, httplib::Response& res) {
+    ParsedTarget t = ParseFileTarget(req.target);
+    Log({"web", req.target, t.endpoint, t.query, RawRequest(req)});
+    Delay("web");
+    const std::string& p = t.path;
+    if (p == "/ys.txt") {
+      std::string v;
+      {
+        std::lock_guard lock(mutex);
+        v = version;
+      }
+      res.set_content(gbk::FromUtf8("岚汐短信验证码平台\r\n更新内容：修复已知问题，提升取码速度。\r\n版本号:" + v),
+                      "text/plain");
+    } else if (p == "/syrp.jpg" || p == "/syrp1.jpg" || p == "/syrp2.jpg" || p == "/syrp3.jpg") {
+      int k = p == "/syrp.jpg" ? 0 : p[5] - '0';
+      res.set_content(BannerPictures()[k], "image/jpeg");
+    } else if (p == "/岚汐客户端.zip") {
+      std::string zip;
+      {
+        std::lock_guard lock(mutex);
+        zip = packageSet ? package : DefaultPackage();
+      }
+      res.set_content(zip, "application/zip");
+    } else if (p == "/api.html") {
+      res.set_content(gbk::FromUtf8(kApiPage), kGbkText);
+    } else {
+      res.status = 404;
+      res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
+  httplib::Server::HandlerResponse ServeSegment(const httplib::Request& req, httplib::Response& res) {
+    ParsedTarget t = ParseFileTarget(req.target);
+    Log({"segment", req.target, t.endpoint, t.query, RawRequest(req)});
+    Delay("segment");
+    if (t.path != "/cc/json/mobile_tel_segment.htm") {
+      res.status = 404;
+      res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    auto it = t.query.find("tel");
+    std::string tel = it == t.query.end() ? std::string() : it->second;
+    res.set_content(gbk::FromUtf8(SegmentReply(tel, platform.ProvinceOf(tel))), "text/html; charset=GBK");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
+  std::unique_ptr<httplib::Server> MakeServer(Listener& l) {
+    std::unique_ptr<httplib::Server> s;
+    if (l.spec.tls) {
+      const TlsIdentity& id = ProcessTlsIdentity();
+      if (!id.ok) return nullptr;
+      s = std::make_unique<httplib::SSLServer>(id.cert, id.key);
+    } else {
+      s = std::make_unique<httplib::Server>();
+    }
+    if (!s->is_valid()) return nullptr;
+    s->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    s->set_keep_alive_max_count(1);
+    s->set_read_timeout(2, 0);
+    s->set_write_timeout(5, 0);
+    s->set_payload_max_length(64 * 1024);
+    s->set_pre_routing_handler(
+        [this, &l](const httplib::Request& req, httplib::Response& res) { return Serve(l, req, res); });
+    s->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+      res.status = 500;
+      res.set_content(gbk::FromUtf8("服务器繁忙，请稍后再试"), kGbkText);
+    });
+    return s;
+  }
+
+  bool Open(Listener& l, int port) {
+    l.server = MakeServer(l);
+    if (!l.server) return false;
+    if (port == 0) {
+      port = l.server->bind_to_any_port(kLoopback);
+      if (port <= 0) return false;
+    } else if (!l.server->bind_to_port(kLoopback, port)) {
+      return false;
+    }
+    l.port = port;
+    httplib::Server* s = l.server.get();
+    l.thread = std::thread([s] { s->listen_after_bind(); });
+    // stop() only works on a running server: wait until it runs.
+    for (int i = 0; i < 2000 && !s->is_running(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return true;
+  }
+
+  void Close(Listener& l) {
+    if (l.server) l.server->stop();
+    if (l.thread.joinable()) l.thread.join();
+    l.server.reset();
+  }
+};
+
+Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start() {
+  std::lock_guard lock(impl_->control);
+  if (impl_->running) return true;
+  impl_->stopping = false;
+  const bool fixed = impl_->options.fixedPorts;
+  std::vector<ListenerSpec> specs = {{{"account"}, 82, false}, {{"project"}, 83, false}, {{"docking"}, 85, false},
+                                     {{"phone"}, 81, false},   {{"release"}, 107, false}, {{"detail"}, 130, false},
+                                     {{"pay"}, 16899, false},  {{"web"}, 80, false},      {{"segment"}, 443, true}};
+  if (fixed) {
+    specs.push_back({{"message", "withdraw"}, 38123, false});
+  } else {
+    specs.push_back({{"message"}, 38123, false});
+    specs.push_back({{"withdraw"}, 38123, false});
+  }
+  bool ok = true;
+  for (const auto& spec : specs) {
+    auto l = std::make_unique<Impl::Listener>();
+    l->spec = spec;
+    Impl::Listener& ref = *l;
+    impl_->listeners.push_back(std::move(l));
+    if (!impl_->Open(ref, fixed ? spec.fixedPort : 0)) {
+      ok = false;
+      break;
+    }
+  }
+  const TlsIdentity& id = ProcessTlsIdentity();
+  if (ok) ok = impl_->mail.Start(fixed ? 587 : 0, id.ok ? &id : nullptr);
+  impl_->running = true;
+  if (!ok) {
+    impl_->control.unlock();
+    Stop();
+    impl_->control.lock();
+  }
+  return ok;
+}
+
+void Simulator::Stop() {
+  std::lock_guard lock(impl_->control);
+  if (!impl_->running) return;
+  impl_->stopping = true;
+  for (auto& l : impl_->listeners) impl_->Close(*l);
+  impl_->listeners.clear();
+  impl_->mail.Stop();
+  impl_->running = false;
+}
+
+bool Simulator::Running() const { return impl_->running; }
+
+std::string Simulator::ApiHost() const { return kLoopback; }
+
+lanxi::PortTable Simulator::Ports() const {
+  lanxi::PortTable t;
+  auto p = [&](const char* g) { return std::to_string(impl_->PortOf(g)); };
+  t.account = p("account");
+  t.project = p("project");
+  t.docking = p("docking");
+  t.phone = p("phone");
+  t.release = p("release");
+  t.message = p("message");
+  t.detail = p("detail");
+  t.withdraw = p("withdraw");
+  t.pay = p("pay");
+  return t;
+}
+
+std::string Simulator::WebHost() const { return std::string(kLoopback) + ":" + std::to_string(impl_->PortOf("web")); }
+std::string Simulator::SegmentHost() const {
+  return std::string(kLoopback) + ":" + std::to_string(impl_->PortOf("segment"));
+}
+std::string Simulator::CaFile() const { return ProcessTlsIdentity().caFile; }
+int Simulator::SmtpPort() const { return impl_->mail.Port(); }
+std::vector<DemoAccount> Simulator::DemoAccounts() const { return impl_->platform.DemoAccounts(); }
+
+void Simulator::Reset() {
+  impl_->platform.Reset();
+  impl_->platform.SetSmsDelayMs(impl_->options.smsDelayMs);
+  impl_->platform.SetCipherKeyText(impl_->options.cipherKeyText);
+  impl_->mail.Clear();
+  impl_->mail.SetLogin("", "");
+  std::lock_guard lock(impl_->mutex);
+  impl_->log.clear();
+  impl_->delays.clear();
+  impl_->version = "6.6";
+  impl_->packageSet = false;
+  impl_->package.clear();
+}
+
+void Simulator::SetSmsDelayMs(int ms) { impl_->platform.SetSmsDelayMs(ms); }
+bool Simulator::DeliverSmsNow(const std::string& phone) { return impl_->platform.DeliverSmsNow(phone); }
+void Simulator::SetSmsText(const std::string& phone, const std::string& text) {
+  impl_->platform.SetSmsText(phone, text);
+}
+std::string Simulator::LastSms(const std::string& phone) const { return impl_->platform.LastSms(phone); }
+void Simulator::SetFinalStatus(const std::string& phone, const std::string& status) {
+  impl_->platform.SetFinalStatus(phone, status);
+}
+
+void Simulator::SetVersionText(const std::string& version) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->version = version;
+}
+
+void Simulator::SetUpdatePackage(const std::string& bytes) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->package = bytes;
+  impl_->packageSet = true;
+}
+
+std::string Simulator::UpdatePackage() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->packageSet ? impl_->package : DefaultPackage();
+}
+
+bool Simulator::MarkOrderPaid(const std::string& orderId) { return impl_->platform.MarkOrderPaid(orderId); }
+std::vector<OrderInfo> Simulator::Orders() const { return impl_->platform.Orders(); }
+void Simulator::SetChannelDown(const std::string& channelId, bool down) {
+  impl_->platform.SetChannelDown(channelId, down);
+}
+
+void Simulator::SetServiceDown(const std::string& group, bool down) {
+  std::lock_guard lock(impl_->control);
+  if (!impl_->running) return;
+  if (group == "mail") {
+    impl_->mail.SetDown(down);
+    return;
+  }
+  Impl::Listener* l = impl_->ListenerOf(group);
+  if (!l || l->down == down) return;
+  if (down) {
+    impl_->Close(*l);
+    l->down = true;
+  } else if (impl_->Open(*l, l->port)) {
+    l->down = false;
+  }
+}
+
+void Simulator::SetServiceDelayMs(const std::string& group, int ms) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->delays[group] = ms;
+}
+
+std::vector<LoggedRequest> Simulator::RequestLog() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->log;
+}
+
+void Simulator::ClearRequestLog() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->log.clear();
+}
+
+std::vector<Mail> Simulator::Mails() const { return impl_->mail.Mails(); }
+void Simulator::ClearMails() { impl_->mail.Clear(); }
+void Simulator::SetMailLogin(const std::string& user, const std::string& password) {
+  impl_->mail.SetLogin(user, password);
+}
+
+void Simulator::AddAccount(const AccountInfo& account) { impl_->platform.AddAccount(account); }
+bool Simulator::SetBalance(const std::string& account, double balance) {
+  return impl_->platform.SetBalance(account, balance);
+}
+double Simulator::Balance(const std::string& account) const { return impl_->platform.Balance(account); }
+bool Simulator::SetPassword(const std::string& account, const std::string& password) {
+  return impl_->platform.SetPassword(account, password);
+}
+bool Simulator::GetAccount(const std::string& account, AccountInfo* out) const {
+  return impl_->platform.GetAccount(account, out);
+}
+void Simulator::AddProject(const ProjectInfo& project) { impl_->platform.AddProject(project); }
+std::vector<ProjectInfo> Simulator::Projects() const { return impl_->platform.Projects(); }
+void Simulator::ClearNumberPool() { impl_->platform.ClearNumberPool(); }
+void Simulator::AddNumber(const std::string& phone, int op, const std::string& region, int card) {
+  impl_->platform.AddNumber(phone, op, region, card);
+}
+std::vector<std::string> Simulator::HeldNumbers(const std::string& account) const {
+  return impl_->platform.HeldNumbers(account);
+}
+std::string Simulator::LastCaptcha() const { return impl_->platform.LastCaptcha(); }
+std::string Simulator::CipherKeyText() const { return impl_->platform.CipherKeyText(); }
+void Simulator::SetCipherKeyText(const std::string& keyText) { impl_->platform.SetCipherKeyText(keyText); }
+std::vector<ApplicationInfo> Simulator::Applications() const { return impl_->platform.Applications(); }
+std::vector<WithdrawalInfo> Simulator::Withdrawals() const { return impl_->platform.Withdrawals(); }
+std::string Simulator::ProvinceOf(const std::string& phone) const { return impl_->platform.ProvinceOf(phone); }
+
+}  // namespace lanxi::sim

@@ -1,0 +1,154 @@
+#pragma once
+// The platform simulator: a real HTTP server on loopback that speaks the
+// platform's API on its nine port groups, the web host (version file, banner
+// pictures, update package, documentation page), the HTTPS phone-segment
+// service and an SMTP mail sink. Business state is held in memory and built
+// deterministically from a seed. Every public member is thread-safe.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/login_state.h"
+
+namespace lanxi::sim {
+
+struct Options {
+  unsigned seed = 1;
+  int smsDelayMs = 3000;    // time from taking a number until its verification SMS arrives
+  bool fixedPorts = false;  // true: the platform's real ports (API 81..38123, web 80, segment 443, mail 587)
+  std::string cipherKeyText = "lxk";  // key text of the registration captcha cipher
+  bool mailRequireTls = true;         // the mail sink offers AUTH only after STARTTLS
+};
+
+// One request as the simulator received it.
+struct LoggedRequest {
+  std::string group;     // "account","project","docking","phone","release","message","detail","withdraw","pay","web","segment"
+  std::string path;      // raw request target as received (e.g. "/GetPhone/username=...")
+  std::string endpoint;  // e.g. "GetPhone", "yzm", "ys.txt"; empty when the path names none
+  std::map<std::string, std::string> query;  // decoded (UTF-8) key -> value; the first of repeated keys
+  std::string raw;       // the request line and headers as received
+};
+
+struct Mail {
+  std::string from;
+  std::vector<std::string> to;
+  std::string data;     // raw message as received after DATA (dot-unstuffed)
+  std::string subject;  // decoded, UTF-8
+  std::string body;     // decoded text body, UTF-8
+  std::string user;     // the login name the sender authenticated with
+  bool tls = false;     // the message travelled over STARTTLS
+};
+
+struct DemoAccount {
+  std::string account, password, role;
+};
+
+// A full account record, for tests that need their own accounts.
+struct AccountInfo {
+  std::string account;
+  std::string password;
+  std::string role = "用户";  // "用户", "开发者" or "商户"
+  double balance = 100.0;
+  double developerBalance = 0.0;
+  std::string securityQuestion = "我的小学叫什么";
+  std::string securityAnswer = "岚汐小学";
+  std::string contactQq = "10000001";
+  std::string realName;
+  std::string alipayAccount;
+};
+
+struct ProjectInfo {
+  int id = 0;
+  std::string name;
+  std::string price;    // price text as the server sends it, e.g. "0.50"
+  std::string keyword;  // SMS signature without the brackets
+};
+
+struct OrderInfo {
+  std::string orderId;
+  std::string account;
+  std::string channel;
+  std::string amount;  // as sent
+  bool paid = false;
+};
+
+struct ApplicationInfo {
+  std::string account, projectName, keyword;
+};
+
+struct WithdrawalInfo {
+  std::string account, amount;
+};
+
+class Simulator {
+ public:
+  explicit Simulator(Options = {});
+  ~Simulator();  // stops
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  bool Start();  // binds 127.0.0.1, ephemeral ports unless fixedPorts
+  void Stop();
+  bool Running() const;
+
+  std::string ApiHost() const;      // "127.0.0.1"
+  lanxi::PortTable Ports() const;   // the nine ports actually bound
+  std::string WebHost() const;      // "127.0.0.1:<port>"
+  std::string SegmentHost() const;  // "127.0.0.1:<port>" (HTTPS)
+  std::string CaFile() const;       // PEM file of the CA that signed the segment service and mail sink certificate
+  int SmtpPort() const;
+  std::vector<DemoAccount> DemoAccounts() const;  // a user, a developer, a merchant
+  void Reset();  // back to the seeded initial state; also clears the log, the mails and every control setting
+
+  // control
+  void SetSmsDelayMs(int ms);
+  bool DeliverSmsNow(const std::string& phone);
+  void SetSmsText(const std::string& phone, const std::string& text);  // the next SMS this number receives
+  std::string LastSms(const std::string& phone) const;                 // empty until one arrived
+  void SetFinalStatus(const std::string& phone, const std::string& status);  // e.g. containing "已停止获取原因"
+  void SetVersionText(const std::string& version);
+  void SetUpdatePackage(const std::string& bytes);
+  std::string UpdatePackage() const;
+  bool MarkOrderPaid(const std::string& orderId);
+  std::vector<OrderInfo> Orders() const;
+  void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text
+  void SetServiceDown(const std::string& group, bool down);       // group names as in LoggedRequest, or "mail"
+  void SetServiceDelayMs(const std::string& group, int ms);
+  std::vector<LoggedRequest> RequestLog() const;
+  void ClearRequestLog();
+  std::vector<Mail> Mails() const;
+  void ClearMails();
+  void SetMailLogin(const std::string& user, const std::string& password);  // empty user: any login is accepted
+
+  // account and catalogue helpers
+  void AddAccount(const AccountInfo& account);
+  bool SetBalance(const std::string& account, double balance);
+  double Balance(const std::string& account) const;  // -1 for an unknown account
+  bool SetPassword(const std::string& account, const std::string& password);
+  bool GetAccount(const std::string& account, AccountInfo* out) const;
+  void AddProject(const ProjectInfo& project);
+  std::vector<ProjectInfo> Projects() const;
+  void ClearNumberPool();                                       // no free numbers left
+  void AddNumber(const std::string& phone, int op, const std::string& region, int card);  // op 1 移动 2 联通 3 电信, card 1 实卡 2 虚拟卡
+  std::vector<std::string> HeldNumbers(const std::string& account) const;
+  std::string LastCaptcha() const;  // the captcha "/yzm?" issued last
+  std::string CipherKeyText() const;
+  void SetCipherKeyText(const std::string& keyText);
+  std::vector<ApplicationInfo> Applications() const;
+  std::vector<WithdrawalInfo> Withdrawals() const;
+  std::string ProvinceOf(const std::string& phone) const;  // what the segment service answers, empty if none
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The registration captcha cipher: frame (4-byte little-endian length, the
+// GBK bytes, zero padding to 8), DES-ECB with the key derived from the key
+// text, Base64. Decipher returns false for a value that is not such a frame.
+std::string EncipherCaptcha(const std::string& utf8Text, const std::string& keyText);
+bool DecipherCaptcha(const std::string& base64, const std::string& keyText, std::string* utf8Text);
+
+}  // namespace lanxi::sim

@@ -331,6 +331,7 @@ void MailSink::SetDown(bool down) {
   if (down) {
     if (listenFd_ < 0) return;
     stopping_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
     if (acceptThread_.joinable()) acceptThread_.join();
     ::close(listenFd_);
     listenFd_ = -1;
@@ -342,6 +343,7 @@ void MailSink::SetDown(bool down) {
 
 void MailSink::Stop() {
   stopping_ = true;
+  if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);  // wakes the accept loop at once
   if (acceptThread_.joinable()) acceptThread_.join();
   if (listenFd_ >= 0) ::close(listenFd_);
   listenFd_ = -1;

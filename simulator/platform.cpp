@@ -251,23 +251,30 @@ void Platform::Seed() {
   const D ds[] = {{1000, 12, 30, true, "卡商阿杰"},  {1001, 0, 0, true, "卡商小林"},   {1002, 0, 5, true, "卡商老王"},
                   {1014, 3, 8, true, "卡商小周"},    {1003, 5, 9, false, "卡商阿杰"},  {1005, 2, 2, false, "卡商小林"},
                   {1010, 8, 20, true, "卡商老王"},   {1018, 4, 11, true, "卡商小周"}};
-  for (const D& x : ds) dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published});
+  for (const D& x : ds) dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published, true});
+  dockings_.push_back({code(), 1019, "卡商小林", 6, 6, true, false});
   Account& demo = accounts_["demo001"];
   demo.favourites = {1000, 1003, 1014};
   demo.joined = {{dockings_[4].code, "正常"}, {dockings_[5].code, "暂停"}, {dockings_[0].code, "正常"}};
 
   // History: SMS records and recharges of the demo user.
-  for (int i = 0; i < 35; ++i) {
-    const ProjectInfo& p = projects_[(i * 3) % 14];
-    char t[32];
-    std::snprintf(t, sizeof t, "2026-11-%02d %02d:%02d:%02d", 1 + i * 28 / 35, 8 + i % 12, (i * 13) % 60, (i * 29) % 60);
-    std::string code6 = digits(6);
-    records_.push_back({"demo001", p.id, p.name, numbers_[(i * 5) % numbers_.size()].phone, p.price,
-                        "【" + p.keyword + "】您的验证码是" + code6 + "，5分钟内有效。", t});
-  }
+  AddHistoryLocked("demo001", 35);
   recharges_ = {{"LX20261101000001", "demo001", "50", "1010", "2026-11-01 10:20:30", true},
                 {"LX20261115000002", "demo001", "20", "1", "2026-11-15 09:00:12", false},
                 {"LX20261120000003", "demo001", "100", "58", "2026-11-20 21:45:03", true}};
+}
+
+void Platform::AddHistoryLocked(const std::string& account, int count) {
+  for (int i = 0; i < count; ++i) {
+    const ProjectInfo& p = projects_[(i * 3) % 14];
+    char t[32];
+    std::snprintf(t, sizeof t, "2026-11-%02d %02d:%02d:%02d", 1 + i * 28 / std::max(count, 1), 8 + i % 12,
+                  (i * 13) % 60, (i * 29) % 60);
+    std::string code;
+    for (int k = 0; k < 6; ++k) code += static_cast<char>('0' + rng_() % 10);
+    records_.push_back({account, p.id, p.name, numbers_[(i * 5) % numbers_.size()].phone, p.price,
+                        "【" + p.keyword + "】您的验证码是" + code + "，5分钟内有效。", t});
+  }
 }
 
 std::vector<DemoAccount> Platform::DemoAccounts() const {
@@ -566,7 +573,8 @@ std::string Platform::DockingRecord(const Docking& d, const std::string& status)
   const ProjectInfo* p = FindProject(d.projectId);
   std::string name = p ? p->name : "未知项目";
   std::string price = p ? p->price : "0.00";
-  std::string field3 = "[" + std::to_string(d.projectId) + "]" + name + (IsSendProject(name) ? "(发送短信)" : "");
+  std::string field3 = (d.bracketed ? "[" + std::to_string(d.projectId) + "]" : std::string()) + name +
+                       (IsSendProject(name) ? "(发送短信)" : "");
   return status + "#c-" + d.code + "#c-" + field3 + "#c-" + price + "#c-" + d.merchant + "#c-可用:" +
          std::to_string(d.available) + "/在线:" + std::to_string(d.online) + "#c-" + std::to_string(d.projectId) +
          "#c-2026-10-01 12:00:00#c-" + (d.published ? "公开对接" : "专属对接");
@@ -963,6 +971,44 @@ std::vector<std::string> Platform::HeldNumbers(const std::string& account) const
   for (const auto& n : numbers_)
     if (n.holder == account) out.push_back(n.phone);
   return out;
+}
+
+void Platform::AddDocking(const DockingInfo& docking) {
+  std::lock_guard lock(mutex_);
+  for (auto& d : dockings_) {
+    if (d.code == docking.code) {
+      d = docking;
+      return;
+    }
+  }
+  dockings_.push_back(docking);
+}
+
+bool Platform::SetDockingStatus(const std::string& account, const std::string& code, const std::string& status) {
+  std::lock_guard lock(mutex_);
+  auto it = accounts_.find(account);
+  if (it == accounts_.end()) return false;
+  if (std::none_of(dockings_.begin(), dockings_.end(), [&](const Docking& d) { return d.code == code; })) return false;
+  for (auto& j : it->second.joined) {
+    if (j.first == code) {
+      j.second = status;
+      return true;
+    }
+  }
+  it->second.joined.push_back({code, status});
+  return true;
+}
+
+std::vector<DockingInfo> Platform::Dockings() const {
+  std::lock_guard lock(mutex_);
+  return dockings_;
+}
+
+void Platform::SetSmsRecordCount(const std::string& account, int count) {
+  std::lock_guard lock(mutex_);
+  records_.erase(std::remove_if(records_.begin(), records_.end(), [&](const SmsRecord& r) { return r.account == account; }),
+                 records_.end());
+  AddHistoryLocked(account, count);
 }
 
 std::string Platform::LastCaptcha() const {

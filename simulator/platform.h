@@ -51,6 +51,10 @@ class Platform {
   void ClearNumberPool();
   void AddNumber(const std::string& phone, int op, const std::string& region, int card);
   std::vector<std::string> HeldNumbers(const std::string& account) const;
+  void AddDocking(const DockingInfo& docking);
+  bool SetDockingStatus(const std::string& account, const std::string& code, const std::string& status);
+  std::vector<DockingInfo> Dockings() const;
+  void SetSmsRecordCount(const std::string& account, int count);
   std::string LastCaptcha() const;
   std::string CipherKeyText() const;
   void SetCipherKeyText(const std::string& keyText);
@@ -81,14 +85,7 @@ class Platform {
     std::string finalStatus;  // set by the control interface
     bool offline = false;     // removed from the pool, kept for the records
   };
-  struct Docking {
-    std::string code;
-    int projectId = 0;
-    std::string merchant;
-    int available = 0;
-    int online = 0;
-    bool published = false;
-  };
+  using Docking = DockingInfo;
   struct SmsRecord {
     std::string account;
     int projectId;
@@ -100,6 +97,7 @@ class Platform {
   };
 
   void Seed();
+  void AddHistoryLocked(const std::string& account, int count);
   void SettleLocked();  // lets every SMS whose time has come arrive
   void ArriveLocked(Number& n);
   std::string MakeSmsLocked(const ProjectInfo& p);

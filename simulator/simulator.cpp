@@ -331,6 +331,14 @@ int Simulator::SmtpPort() const { return impl_->mail.Port(); }
 std::vector<DemoAccount> Simulator::DemoAccounts() const { return impl_->platform.DemoAccounts(); }
 
 void Simulator::Reset() {
+  {
+    std::lock_guard lock(impl_->control);
+    if (impl_->running) {
+      for (auto& l : impl_->listeners)
+        if (l->down && impl_->Open(*l, l->port)) l->down = false;
+      impl_->mail.SetDown(false);
+    }
+  }
   impl_->platform.Reset();
   impl_->platform.SetSmsDelayMs(impl_->options.smsDelayMs);
   impl_->platform.SetCipherKeyText(impl_->options.cipherKeyText);
@@ -433,6 +441,14 @@ void Simulator::AddNumber(const std::string& phone, int op, const std::string& r
 }
 std::vector<std::string> Simulator::HeldNumbers(const std::string& account) const {
   return impl_->platform.HeldNumbers(account);
+}
+void Simulator::AddDocking(const DockingInfo& docking) { impl_->platform.AddDocking(docking); }
+bool Simulator::SetDockingStatus(const std::string& account, const std::string& code, const std::string& status) {
+  return impl_->platform.SetDockingStatus(account, code, status);
+}
+std::vector<DockingInfo> Simulator::Dockings() const { return impl_->platform.Dockings(); }
+void Simulator::SetSmsRecordCount(const std::string& account, int count) {
+  impl_->platform.SetSmsRecordCount(account, count);
 }
 std::string Simulator::LastCaptcha() const { return impl_->platform.LastCaptcha(); }
 std::string Simulator::CipherKeyText() const { return impl_->platform.CipherKeyText(); }

@@ -65,6 +65,16 @@ struct ProjectInfo {
   std::string keyword;  // SMS signature without the brackets
 };
 
+struct DockingInfo {
+  std::string code;  // longer than 12 bytes
+  int projectId = 0;
+  std::string merchant = "卡商";
+  int available = 0;
+  int online = 0;
+  bool published = false;  // listed by "yh_zs_gk_lb"
+  bool bracketed = true;   // the project name carries "[id]" in front
+};
+
 struct OrderInfo {
   std::string orderId;
   std::string account;
@@ -132,6 +142,12 @@ class Simulator {
   void ClearNumberPool();                                       // no free numbers left
   void AddNumber(const std::string& phone, int op, const std::string& region, int card);  // op 1 移动 2 联通 3 电信, card 1 实卡 2 虚拟卡
   std::vector<std::string> HeldNumbers(const std::string& account) const;
+  void AddDocking(const DockingInfo& docking);
+  // Joins the account to the docking code (if not yet) and sets the entry's status text.
+  bool SetDockingStatus(const std::string& account, const std::string& code, const std::string& status);
+  std::vector<DockingInfo> Dockings() const;
+  // Replaces the account's SMS detail records by `count` generated ones.
+  void SetSmsRecordCount(const std::string& account, int count);
   std::string LastCaptcha() const;  // the captcha "/yzm?" issued last
   std::string CipherKeyText() const;
   void SetCipherKeyText(const std::string& keyText);

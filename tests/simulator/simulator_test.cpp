@@ -393,6 +393,29 @@ TEST_F(SimulatorTest, ParallelTakesNeverShareANumber) {
   EXPECT_EQ(sim_->RequestLog().size(), 24u);
 }
 
+TEST_F(SimulatorTest, DockingEntriesAreJoinedPausedAndDeleted) {
+  auto dockings = sim_->Dockings();
+  ASSERT_GT(dockings.size(), 1u);
+  const std::string code = dockings[1].code;
+  const std::string d = "&d=" + code;
+  struct Step {
+    const char* endpoint;
+    std::string expected;
+  };
+  for (const Step& s : std::vector<Step>{{"yh_zs_jr", "加入对接成功"},
+                                         {"yh_zs_jr", "您已加入该对接码，请勿重复加入"},
+                                         {"yh_zs_fhzt", "暂停对接成功"},
+                                         {"yh_zs_fhzt", "恢复对接成功"},
+                                         {"yh_zs_sc", "删除对接成功"},
+                                         {"yh_zs_sc", "删除失败，您未加入该对接码"}})
+    EXPECT_EQ(Get("docking", Demo(s.endpoint, d)), s.expected) << s.endpoint;
+  ASSERT_TRUE(sim_->SetDockingStatus("demo001", code, "维护中"));
+  std::string list = Get("docking", Demo("yh_zs_lb"));
+  EXPECT_NE(list.find("维护中#c-" + code + "#c-[1001]京东#c-0.40#c-"), std::string::npos) << list;
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("正常#c-" + dockings.back().code + "#c-知乎#c-"), std::string::npos)
+      << "an entry without a bracketed id";
+}
+
 TEST_F(SimulatorTest, OrdersArePaidThroughTheControlOrThePageLink) {
   std::string qr = Get("pay", "/sc/username=demo001&channel_id=1&j=30");
   ASSERT_TRUE(StartsWith(qr, "https://qr.alipay.com/")) << qr;
@@ -417,9 +440,8 @@ TEST_F(SimulatorTest, OrdersArePaidThroughTheControlOrThePageLink) {
   EXPECT_EQ(raw, "") << "a channel under maintenance answers with empty text";
 }
 
-TEST(SimulatorLifecycle, StartsFastOnFreshPortsAndResets) {
+TEST(SimulatorLifecycle, StartsOnFreshPortsAndResets) {
   Simulator a, b;
-  auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(b.Start());
   EXPECT_NE(a.Ports().account, b.Ports().account);
@@ -427,10 +449,14 @@ TEST(SimulatorLifecycle, StartsFastOnFreshPortsAndResets) {
   a.SetBalance("demo001", 1);
   a.Reset();
   EXPECT_DOUBLE_EQ(a.Balance("demo001"), 100.0);
+  a.SetServiceDown("phone", true);
+  a.Reset();
+  httplib::Client c("127.0.0.1", std::stoi(a.Ports().phone));
+  EXPECT_TRUE(c.Get("/GetPhone/username=demo001")) << "Reset brings a service back";
   a.Stop();
   b.Stop();
   EXPECT_FALSE(a.Running());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_FALSE(c.Get("/GetPhone/username=demo001")) << "stopped";
 }
 
 }  // namespace

@@ -178,6 +178,12 @@ QrResult 创建二维码(std::string_view content, std::string_view level, int64
   return result;
 }
 
+void InitQrModule() {
+  // A one-character encoding touches every shared table once.
+  二维码类 scratch;
+  编码类().编码("0", *二维码类::取容错级别_按名称('L'), scratch);
+}
+
 二维码类 最近二维码() {
   std::lock_guard<std::mutex> guard(EntryLock());
   return ModuleRecord();

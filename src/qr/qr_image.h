@@ -31,6 +31,10 @@ struct QrResult {
 QrResult 创建二维码(std::string_view content, std::string_view level = "L", int64_t width = 100, int height = 100,
                     int red = 255, int green = 255, int blue = 255, int holeSize = 0);
 
+// Builds the shared tables (field, modes, levels, versions, mask lines) now
+// instead of on first use; the program calls it once at start-up.
+void InitQrModule();
+
 // The record of the last encoding done by 创建二维码 (a copy, taken under the
 // entry's lock).
 二维码类 最近二维码();

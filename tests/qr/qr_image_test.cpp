@@ -97,17 +97,20 @@ TEST(QrImage, ErrorsAreReportedToTheCaller) {
   const std::string prefix = "异常来源：[二维码模块]\r\n方法名称：";
   struct Case {
     std::string name, content, level, text;
+    int64_t width = 300;
   } cases[] = {
       {"empty", "", "L", prefix + "编码()\r\n异常信息：没有编码内容"},
       {"spaces", "   ", "L", prefix + "编码()\r\n异常信息：没有编码内容"},
       {"full-width spaces", "　 　", "H", prefix + "编码()\r\n异常信息：没有编码内容"},
       {"level X", "abc", "X", prefix + "创建二维码()\r\n异常信息：容错等级必须为L、M、Q、H四个之一。"},
       {"level of two letters", "abc", "LM", prefix + "创建二维码()\r\n异常信息：容错等级必须为L、M、Q、H四个之一。"},
+      {"empty level", "abc", "", prefix + "创建二维码()\r\n异常信息：容错等级必须为L、M、Q、H四个之一。"},
+      {"picture too large for a BMP file", "abc", "L", prefix + "创建二维码()\r\n异常信息：图片尺寸过大", 3000000000LL},
       {"one byte over version 40", RandomText(2954, 3), "L",
        "异常来源：[编码类]\r\n方法名称：初始化二维码()\r\n异常信息："},
   };
   for (const auto& c : cases) {
-    const QrResult result = 创建二维码(c.content, c.level, 300, 300);
+    const QrResult result = 创建二维码(c.content, c.level, c.width, 300);
     EXPECT_FALSE(result.ok) << c.name;
     EXPECT_TRUE(result.bmp.empty()) << c.name;
     EXPECT_EQ(result.errorTitle, "程序运行异常提示") << c.name;

@@ -9,6 +9,8 @@ struct Timing {
   // Request time-outs (all four of resolve, connect, send and receive).
   int accountRequestMs = 15000;  // start-up, login, registration, recovery, profile
   int hallRequestMs = 3000;      // every other service-hall request
+  int pageFetchMs = 15000;       // one-shot page fetch: each phase when no time-out is given
+  int inetPageFetchMs = 30000;   // second one-shot page fetch: each phase (it takes no time-out)
 
   // Start-up.
   int updateHandoverMs = 1000;    // after renaming the executable, before the update window
@@ -20,13 +22,12 @@ struct Timing {
   // Numbers and SMS.
   int releaseGapMs = 200;       // between release / blacklist requests of a batch
   int takeGapMs = 500;          // between two GetPhone requests of a batch take
-  int chooserSearchWaitMs = 300;  // after clearing the chooser for a search
+  int chooserSearchWaitMs = 300;  // project chooser: before a favourites load, after clearing for a search
   int smsPassMs = 5000;         // pause at the end of each polling pass
   int smsRowMs = 100;           // per row of a polling pass
-  int smsPollGapMs = 400;       // after each poll request
+  int smsPollGapMs = 400;       // between marking a row "being polled" and its request
   int smsTimeoutMs = 120000;    // a number waits this long for its SMS
-  int attributionIdleMs = 1000;  // attribution worker: pause when nothing needs a province
-  int attributionGapMs = 200;   // attribution worker: pause between two look-ups
+  int attributionPassMs = 500;  // attribution worker: pause after each pass over the list
 
   // List pages.
   int loadAnimationStepMs = 100;         // progress steps of a list load

@@ -1,7 +1,8 @@
 // 创建二维码 (encode + scale + draw a 300 × 300 BMP) against libqrencode's
 // QRcode_encodeString at the same level followed by the same scaling and BMP
 // writing, for a typical payment text (about 80 bytes) and a 1000-byte text.
-// At the end the ratio ours / libqrencode is printed per payload; the counter
+// At the end the ratio ours / libqrencode is printed per payload (real and CPU
+// time; on a busy machine the CPU-time ratio is the steadier one); the counter
 // peak_bytes is the largest amount of memory one call of ours holds at once
 // (operator new; libqrencode allocates with malloc, which is not counted).
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
 #include <new>
 #include <string>
 
@@ -119,7 +121,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.report_label][run.run_name.function_name] = run.GetAdjustedRealTime();
+        times_[run.report_label][run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -127,12 +129,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto ours = times.find("BM_Ours");
       const auto theirs = times.find("BM_Libqrencode");
       if (ours != times.end() && theirs != times.end())
-        std::printf("ratio %-10s ours / libqrencode = %.3f\n", payload.c_str(), ours->second / theirs->second);
+        std::printf("ratio %-10s ours / libqrencode = %.3f (real time), %.3f (CPU time)\n", payload.c_str(),
+                    ours->second.first / theirs->second.first, ours->second.second / theirs->second.second);
     }
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> times_;
+  std::map<std::string, std::map<std::string, std::pair<double, double>>> times_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "qr/mask.h"
 
-#include <bit>
 #include <string>
 
 #include "qr/matrix_util.h"
@@ -76,10 +75,19 @@ Line<W> operator~(const Line<W>& a) {
   return r;
 }
 
+// Bit count without a library call (the baseline x86-64 target has no
+// population-count instruction).
+inline int PopCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 template <int W>
 int Count(const Line<W>& a) {
   int n = 0;
-  for (int i = 0; i < W; ++i) n += std::popcount(a.w[i]);
+  for (int i = 0; i < W; ++i) n += PopCount(a.w[i]);
   return n;
 }
 
@@ -186,9 +194,17 @@ BitMatrix BitMatrix::FromByteMatrix(const 字节矩阵类& matrix, int value) {
   BitMatrix bits(matrix.宽());
   const int n = bits.size_;
   const int8_t* cells = matrix.数据();
-  for (int y = 0; y < n; ++y)
+  for (int y = 0; y < n; ++y) {
+    const int8_t* row = cells + static_cast<size_t>(y) * matrix.宽();
+    uint64_t* rowWords = bits.Row(y);
+    const uint64_t rowBit = uint64_t{1} << (y & 63);
+    const int rowWord = y >> 6;
     for (int x = 0; x < n; ++x)
-      if (cells[static_cast<size_t>(y) * matrix.宽() + x] == value) bits.Flip(x, y);
+      if (row[x] == value) {
+        rowWords[x >> 6] |= uint64_t{1} << (x & 63);
+        bits.Column(x)[rowWord] |= rowBit;
+      }
+  }
   return bits;
 }
 
@@ -233,7 +249,7 @@ int 掩码辅助类::规则3(const BitMatrix& symbol) { return Dispatch<R3>(symb
 int 掩码辅助类::规则4(const BitMatrix& symbol) {
   long long dark = 0;
   for (int y = 0; y < symbol.Size(); ++y)
-    for (int i = 0; i < symbol.Words(); ++i) dark += std::popcount(symbol.Row(y)[i]);
+    for (int i = 0; i < symbol.Words(); ++i) dark += PopCount(symbol.Row(y)[i]);
   const long long total = static_cast<long long>(symbol.Size()) * symbol.Size();
   if (total == 0) return 0;
   // trunc(100 · dark / total - 50), exactly: integer division truncates toward zero.

@@ -119,6 +119,16 @@ std::string DrawBitmap(const 字节矩阵类& output, int64_t width, int64_t hei
   const int64_t columns = output.宽();
   const int8_t* cells = output.数据();
   for (int64_t y = 0; y < height; ++y) {
+    const int8_t* cell = cells + y * columns;
+    // Bottom-up rows: picture row y is stored as file row height - 1 - y.
+    auto* pixel = reinterpret_cast<uint8_t*>(&file[54 + static_cast<uint64_t>(height - 1 - y) * rowBytes]);
+    const bool rowInHole = y >= lo && y <= hi;
+    // In black the rows of one module row come out the same: copy the one drawn before.
+    if (black && y > 0 && !rowInHole && !(y - 1 >= lo && y - 1 <= hi) &&
+        std::memcmp(cell, cell - columns, static_cast<size_t>(width)) == 0) {
+      std::memcpy(pixel, pixel + rowBytes, static_cast<size_t>(width) * 3);
+      continue;
+    }
     uint8_t b = 0, g = 0, r = 0;
     if (!black) {
       const double step = static_cast<double>(y + 1);
@@ -126,10 +136,6 @@ std::string DrawBitmap(const 字节矩阵类& output, int64_t width, int64_t hei
       g = Clamp(green - step / 2.0);
       b = Clamp(blue - step);
     }
-    const int8_t* cell = cells + y * columns;
-    // Bottom-up rows: picture row y is stored as file row height - 1 - y.
-    auto* pixel = reinterpret_cast<uint8_t*>(&file[54 + static_cast<uint64_t>(height - 1 - y) * rowBytes]);
-    const bool rowInHole = y >= lo && y <= hi;
     for (int64_t x = 0; x < width; ++x, pixel += 3) {
       if (!cell[x]) continue;
       if (rowInHole && x >= lo && x <= hi) continue;

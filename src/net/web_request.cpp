@@ -104,8 +104,7 @@ void WebRequest::Recreate() {
   Uninitialize();
   Initialize();
   Reset();
-  if (timeoutsSet_ && component_)
-    component_->SetTimeouts(timeouts_[0], timeouts_[1], timeouts_[2], timeouts_[3]);
+  timeoutsSet_ = false;  // the fresh request object has its own default time-outs
 }
 
 std::shared_ptr<HttpTransport> WebRequest::ComObject(std::shared_ptr<HttpTransport> object) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "core/text.h"
@@ -36,6 +38,24 @@ TEST(WebRequest, ApplicationSequenceReturnsRawBytes) {
   EXPECT_EQ(r.GetResponseHeader("content-type"), "text/plain; charset=gbk");
   EXPECT_NE(r.GetAllResponseHeaders().find("Content-Type: text/plain; charset=gbk\r\n"), std::string::npos)
       << r.GetAllResponseHeaders();
+}
+
+TEST(WebRequest, ManyThreadsEachWithTheirOwnInstance) {
+  TestServer server;
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        WebRequest r;
+        r.SetTimeouts(3000, 3000, 3000, 3000);
+        r.Open("GET", server.Url("/gbk"));
+        r.Send();
+        if (r.ResponseBodyText() == "\xD6\xD0\xCE\xC4") ++good;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 80);
 }
 
 TEST(WebRequest, OpenAddressRules) {
@@ -125,7 +145,12 @@ TEST(WebRequest, SilentServerEndsWithinTimeout) {
     r.SetTimeouts(400, 400, 400, 400);
     r.Open("POST", silent.Url());
     const auto start = std::chrono::steady_clock::now();
-    r.Send(std::string(c.bodySize, 'x'));
+    auto sent = std::async(std::launch::async, [&] { r.Send(std::string(c.bodySize, 'x')); });
+    if (sent.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the request did not end within its time-outs";
+      r.Abort();
+    }
+    sent.wait();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 350) << c.name;

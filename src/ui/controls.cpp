@@ -279,6 +279,7 @@ std::string PageSwitcher::PageTitle(int page) const {
 }
 QWidget* PageSwitcher::Page(int page) const {
   QTabWidget* t = Get();
+  if (auto* p = dynamic_cast<PageSwitcherWidget*>(t)) return p->Content(page);
   return t ? t->widget(page) : nullptr;
 }
 

@@ -16,26 +16,20 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/gui_thread.h"
-
-class QLineEdit;
-class QPlainTextEdit;
-class QLabel;
-class QComboBox;
-class QAbstractButton;
-class QProgressBar;
-class QTabWidget;
-class QTableWidget;
-class QTimer;
+#include "ui/widgets.h"
 
 namespace lanxi::ui {
-
-class CanvasWidget;
-class StatusBarWidget;
-class PictureWidget;
 
 // Any control or window.
 class Control {

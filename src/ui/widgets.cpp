@@ -192,11 +192,45 @@ QFrame* MakeSplitterLine(QWidget* parent, const std::string& name, Place place) 
   return f;
 }
 
-QTabWidget* MakePageSwitcher(QWidget* parent, const std::string& name, Place place,
-                             const std::vector<std::string>& titles) {
-  auto* t = NameAndPlace(new QTabWidget(parent), name, place);
-  for (const auto& title : titles) t->addTab(new QWidget(t), Q(title));
-  return t;
+PageSwitcherWidget::PageSwitcherWidget(QWidget* parent, const std::vector<std::string>& titles)
+    : QTabWidget(parent) {
+  for (const auto& title : titles) {
+    auto* page = new QWidget(this);
+    auto* content = new QWidget(page);
+    content->setObjectName(QStringLiteral("page%1").arg(contents_.size()));
+    contents_.push_back(content);
+    addTab(page, Q(title));
+  }
+  AlignContents();
+}
+
+QWidget* PageSwitcherWidget::Content(int page) const {
+  if (page < 0 || page >= static_cast<int>(contents_.size())) return nullptr;
+  return contents_[page];
+}
+
+void PageSwitcherWidget::showEvent(QShowEvent* event) {
+  QTabWidget::showEvent(event);
+  AlignContents();
+}
+
+void PageSwitcherWidget::resizeEvent(QResizeEvent* event) {
+  QTabWidget::resizeEvent(event);
+  AlignContents();
+}
+
+void PageSwitcherWidget::AlignContents() {
+  // Every page gets the same area below the tab row; the current one is laid
+  // out. Until the switcher is laid out (it is when shown), guess from the tab row.
+  QWidget* page = currentWidget();
+  const QPoint origin = isVisible() && page ? page->mapTo(this, QPoint(0, 0))
+                                            : QPoint(2, tabBar()->sizeHint().height() + 2);
+  for (QWidget* content : contents_) content->setGeometry(-origin.x(), -origin.y(), width(), height());
+}
+
+PageSwitcherWidget* MakePageSwitcher(QWidget* parent, const std::string& name, Place place,
+                                     const std::vector<std::string>& titles) {
+  return NameAndPlace(new PageSwitcherWidget(parent, titles), name, place);
 }
 
 QProgressBar* MakeProgressBar(QWidget* parent, const std::string& name, Place place, int minimum, int maximum) {

@@ -10,22 +10,20 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
-
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
-class QTableWidget;
-class QTimer;
 
 namespace lanxi::ui {
 
@@ -94,6 +92,25 @@ class CanvasWidget : public QWidget {
   QPoint cursor_;
 };
 
+// A page switcher whose pages place their controls relative to the whole
+// switcher, tab row included, as the window designs give them. Each page holds
+// one content widget (Content(i), the parent for that page's controls) that is
+// kept at the switcher's origin whatever height the tab row takes.
+class PageSwitcherWidget : public QTabWidget {
+  Q_OBJECT
+ public:
+  PageSwitcherWidget(QWidget* parent, const std::vector<std::string>& titles);
+  QWidget* Content(int page) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void AlignContents();
+  std::vector<QWidget*> contents_;
+};
+
 // A row of text cells with fixed widths.
 class StatusBarWidget : public QWidget {
   Q_OBJECT
@@ -154,8 +171,9 @@ QComboBox* MakeDropDown(QWidget* parent, const std::string& name, Place place,
 QGroupBox* MakeGroupBox(QWidget* parent, const std::string& name, const std::string& title, Place place);
 // A sunken line, horizontal or vertical by its shape.
 QFrame* MakeSplitterLine(QWidget* parent, const std::string& name, Place place);
-// Page switcher with one page per title; pages are Page(i) of the handle.
-QTabWidget* MakePageSwitcher(QWidget* parent, const std::string& name, Place place,
+// Page switcher with one page per title; the parent of a page's controls is
+// Page(i) of the handle (PageSwitcherWidget::Content), in switcher coordinates.
+PageSwitcherWidget* MakePageSwitcher(QWidget* parent, const std::string& name, Place place,
                              const std::vector<std::string>& titles);
 QProgressBar* MakeProgressBar(QWidget* parent, const std::string& name, Place place, int minimum = 0,
                               int maximum = 100);

@@ -1,0 +1,191 @@
+#include "hall/hall_window.h"
+
+#include <cstdlib>
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "core/login_state.h"
+#include "core/text.h"
+#include "ui/widgets.h"
+
+namespace lanxi {
+
+namespace {
+// The region chooser's items, one built-in text split at start.
+constexpr const char* kRegions =
+    "默认\r\n北京\r\n上海\r\n天津\r\n山东\r\n福建\r\n安徽\r\n宁夏\r\n湖北\r\n河北\r\n湖南\r\n四川\r\n山西\r\n陕西\r\n"
+    "江苏\r\n内蒙\r\n辽宁\r\n吉林\r\n甘肃\r\n江西\r\n河南\r\n云南\r\n广西\r\n重庆\r\n西藏\r\n海南\r\n广东\r\n浙江\r\n"
+    "贵州\r\n黑龙江\r\n新疆\r\n澳门\r\n香港";
+}  // namespace
+
+int ProjectIdOfChooserItem(const std::string& itemText) {
+  return ToInt(TextBetween(itemText, "[", "]"));
+}
+
+std::vector<std::string> RegionItems() { return SplitText(kRegions, "\r\n"); }
+
+HallWindow::HallWindow(QWidget* parent) : QWidget(parent) {
+  ui::SetupWindow(this, "HallWindow", "岚汐服务大厅", 840, 623);
+  QFont f = font();
+  f.setPixelSize(12);  // the designs' 9-point text
+  setFont(f);
+  BuildHallControls(*this, this);
+
+  const std::pair<ui::Button*, int> buttons[] = {
+      {&超级按钮_接收短信, kPageReceiveSms},       {&超级按钮_项目列表, kPageProjects},
+      {&超级按钮_专属对接, kPageExclusiveDocking}, {&超级按钮_公开对接, kPagePublicDocking},
+      {&超级按钮_消费记录, kPageSmsRecords},       {&超级按钮_补充余额, kPageRecharge},
+      {&超级按钮_充值记录, kPageRechargeRecords},  {&超级按钮_更改资料, kPageProfile},
+  };
+  for (const auto& [button, page] : buttons) {
+    ui::Button b = *button;
+    connect(b.Get(), &QAbstractButton::clicked, this, [this, b, page = page] { SelectPage(b, page); });
+  }
+  connect(高级选择夹2.Get(), &QTabWidget::currentChanged, this, &HallWindow::onPageChanged);
+
+  for (const ui::ReportList* list : {&超级列表框_取码_列表框, &超级列表框_项目列表_收短信, &超级列表框_公开专属列表,
+                                     &超级列表框_专属列表, &超级列表框_短信明细, &超级列表框_充值记录}) {
+    ui::ReportList l = *list;
+    connect(l.Get(), &QWidget::customContextMenuRequested, this, [this, l] { ShowPopup(l); });
+  }
+  if (auto* link = dynamic_cast<ui::ClickLabel*>(透明标签_开发文档.Get())) {
+    connect(link, &ui::ClickLabel::leftPressed, this, [this] {
+      if (hooks.openDocumentation) hooks.openDocumentation();
+    });
+  }
+}
+
+HallWindow::~HallWindow() {
+  // Workers may be blocked in a call to this window; stopping them makes
+  // such calls give up, so the join ends.
+  threads_.StopAll();
+}
+
+int HallWindow::CurrentProjectId() const { return ProjectIdOfChooserItem(组合框_取号_项目列表.CurrentText()); }
+
+void HallWindow::SelectPage(const ui::Button& button, int page) {
+  高级选择夹2.SetCurrentPage(page);
+  button.SetFocus();
+}
+
+void HallWindow::onPageChanged() {
+  // Each test reads the current page afresh: a refresh may switch pages.
+  if (高级选择夹2.CurrentPage() == kPageProjects && hooks.loadProjectList) hooks.loadProjectList();
+  if (高级选择夹2.CurrentPage() == kPagePublicDocking && hooks.loadPublicDockings)
+    threads_.Start(hooks.loadPublicDockings);
+  if (高级选择夹2.CurrentPage() == kPageExclusiveDocking && hooks.loadExclusiveDockings)
+    hooks.loadExclusiveDockings();
+  if (高级选择夹2.CurrentPage() == kPageRechargeRecords && hooks.loadRechargeRecords) hooks.loadRechargeRecords();
+  if (高级选择夹2.CurrentPage() == kPageSmsRecords && hooks.refreshSmsRecords) hooks.refreshSmsRecords();
+}
+
+ui::MenuCommand HallWindow::Cmd(const char* text, HallHooks::Command HallHooks::*hook) {
+  return {text, [this, hook] {
+            if (const auto& f = hooks.*hook) f();
+          }};
+}
+
+std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
+  const int row = list.SelectedRow();
+  auto cell = [&](int column) { return list.CellText(row, column); };  // empty without a selection
+
+  if (list.Get() == 超级列表框_取码_列表框.Get()) {
+    if (CurrentProjectId() <= 1000) return std::nullopt;
+    return ui::PopupMenu("获取号码功能", {Cmd("复制手机号码(A)", &HallHooks::copyPhone),
+                                          Cmd("复制验证码(B)", &HallHooks::copyCode),
+                                          Cmd("复制全部手机号码(D)", &HallHooks::copyAllPhones),
+                                          Cmd("复制短信内容(C)", &HallHooks::copySms),
+                                          Cmd("再次使用号码", &HallHooks::reuseNumber),
+                                          Cmd("释放号码", &HallHooks::releaseNumber),
+                                          Cmd("拉黑号码", &HallHooks::blacklistNumber)});
+  }
+  if (list.Get() == 超级列表框_项目列表_收短信.Get()) {
+    if (ToInt(cell(0)) < 1000) return std::nullopt;
+    if (选择框_已收藏项目列表.Checked())
+      return ui::PopupMenu("取消收藏项目", {Cmd("取消收藏(A)", &HallHooks::removeFavourite)});
+    return ui::PopupMenu("短信收藏项目", {Cmd("收藏(S)", &HallHooks::addFavourite)});
+  }
+  if (list.Get() == 超级列表框_公开专属列表.Get()) {
+    if (TrimAscii(cell(0)).empty()) return std::nullopt;
+    return ui::PopupMenu("公开加入专属", {Cmd("加入专属(J)", &HallHooks::joinPublicDocking),
+                                          {"刷新(R)", [this] {
+                                             if (hooks.loadPublicDockings) threads_.Start(hooks.loadPublicDockings);
+                                           }}});
+  }
+  if (list.Get() == 超级列表框_专属列表.Get()) {
+    if (cell(0).empty()) return ui::PopupMenu("专属刷新", {Cmd("刷新(Q)", &HallHooks::loadExclusiveDockings)});
+    if (cell(4) == "暂停")
+      return ui::PopupMenu("恢复对接", {Cmd("复制对接码(Y)", &HallHooks::copyDockingCode),
+                                        Cmd("恢复对接码(H)", &HallHooks::resumeDocking),
+                                        {"删除对接码(P)", {}},
+                                        Cmd("刷新(K)", &HallHooks::loadExclusiveDockings)});
+    return ui::PopupMenu("暂停对接", {Cmd("复制对接码", &HallHooks::copyDockingCode),
+                                      Cmd("暂停对接(Z)", &HallHooks::pauseDocking),
+                                      Cmd("删除对接(H)", &HallHooks::deleteDocking),
+                                      Cmd("刷新(W)", &HallHooks::loadExclusiveDockings)});
+  }
+  if (list.Get() == 超级列表框_短信明细.Get()) {
+    if (cell(0).empty()) return std::nullopt;
+    return ui::PopupMenu("资金明细复制", {Cmd("复制手机号码(E)", &HallHooks::copyDetailPhone),
+                                          Cmd("复制短信内容(W)", &HallHooks::copyDetailSms)});
+  }
+  if (list.Get() == 超级列表框_充值记录.Get()) {
+    return ui::PopupMenu("复制订单", {Cmd("复制订单号(F)", &HallHooks::copyOrderNumber),
+                                      Cmd("刷新(Y)", &HallHooks::loadRechargeRecords)});
+  }
+  return std::nullopt;
+}
+
+void HallWindow::ShowPopup(const ui::ReportList& list) {
+  if (auto menu = PopupFor(list)) menu->Show(this);
+}
+
+bool HallWindow::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  if (e->type() == QEvent::WindowActivate && !activated_) {
+    activated_ = true;
+    FirstActivation();
+  }
+  return handled;
+}
+
+void HallWindow::FirstActivation() {
+  // 1. The login window has done its work.
+  if (loginWindow_) loginWindow_->close();
+  // 2. The documentation label becomes a link.
+  透明标签_开发文档.SetLink(true);
+  // 3. Account facts in the status bar.
+  const LoginState s = CurrentLogin().Get();
+  状态条1.SetCellText(1, s.account);
+  状态条1.SetCellText(3, s.balance);
+  状态条1.SetCellText(4, "联系客服QQ：" + s.serviceQq);
+  状态条1.SetCellText(6, "版本：" + s.version);
+  if (s.role != "用户") 状态条1.SetCellText(5, "开发者余额：" + s.developerBalance);
+  // 4. Region chooser, "默认" selected.
+  for (const auto& region : RegionItems()) 组合框_地区.AddItem(region);
+  组合框_地区.SetCurrentIndex(0);
+  // 5. First page.
+  高级选择夹2.SetCurrentPage(kPageReceiveSms);
+  // 6. Background workers, in order.
+  for (const auto& worker : hooks.workers)
+    if (worker) threads_.Start(worker);
+}
+
+void HallWindow::closeEvent(QCloseEvent* e) {
+  if (ui::MessageBox("退出用户端", ui::StyleOkCancel) != ui::Ok) {
+    e->ignore();
+    return;
+  }
+  if (hooks.exitProgram) {
+    hooks.exitProgram();
+    e->accept();
+    return;
+  }
+  std::_Exit(0);
+}
+
+}  // namespace lanxi

@@ -1,0 +1,365 @@
+// HallWindow frame on real widgets: first activation, page buttons and the
+// refresh each page change starts, popup conditions, closing.
+#include <atomic>
+#include <mutex>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "core/login_state.h"
+#include "hall/hall_window.h"
+#include "ui/dialogs.h"
+#include "ui/gui_thread.h"
+
+using namespace lanxi;
+
+namespace {
+
+// Records the hooks a window calls, from any thread.
+struct Calls {
+  std::mutex mutex;
+  std::vector<std::string> names;
+  std::atomic<int> offGui{0};
+  void Add(const std::string& n) {
+    std::lock_guard lock(mutex);
+    names.push_back(n);
+  }
+  std::vector<std::string> Get() {
+    std::lock_guard lock(mutex);
+    return names;
+  }
+};
+
+void RecordHooks(HallWindow& w, Calls& calls) {
+  auto rec = [&calls](const char* name) { return [&calls, name] { calls.Add(name); }; };
+  w.hooks.loadProjectList = rec("loadProjectList");
+  w.hooks.loadExclusiveDockings = rec("loadExclusiveDockings");
+  w.hooks.loadRechargeRecords = rec("loadRechargeRecords");
+  w.hooks.refreshSmsRecords = rec("refreshSmsRecords");
+  w.hooks.loadPublicDockings = [&calls](const CancelToken&) {
+    if (ui::IsGuiThread()) ++calls.offGui;  // counts the wrong thread
+    calls.Add("loadPublicDockings");
+  };
+  w.hooks.addFavourite = rec("addFavourite");
+  w.hooks.removeFavourite = rec("removeFavourite");
+  w.hooks.pauseDocking = rec("pauseDocking");
+  w.hooks.copyOrderNumber = rec("copyOrderNumber");
+  w.hooks.exitProgram = rec("exit");
+}
+
+void Activate(HallWindow& w) {
+  w.show();
+  w.activateWindow();
+  QTRY_VERIFY2(w.FirstActivationDone(), "the hall was never activated");
+}
+
+void SetLogin(const std::string& role) {
+  LoginState s;
+  s.account = "demo01";
+  s.balance = "88.50";
+  s.developerBalance = "12.5";
+  s.serviceQq = "123456";
+  s.version = "6.6";
+  s.role = role;
+  CurrentLogin().Set(s);
+}
+
+std::string Join(const std::vector<std::string>& v) {
+  std::string out;
+  for (const auto& s : v) out += (out.empty() ? "" : ",") + s;
+  return out;
+}
+
+}  // namespace
+
+class HallFrameTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { ui::InstallGuiBlockingWaiter(); }
+  void cleanup() {
+    ui::SetMessageBoxHandler(nullptr);
+    ui::SetPopupHandler(nullptr);
+  }
+
+  void firstActivation_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("cell5");
+    QTest::newRow("user") << "用户" << "";
+    QTest::newRow("developer") << "开发者" << "开发者余额：12.5";
+  }
+  void firstActivation() {
+    QFETCH(QString, role);
+    QFETCH(QString, cell5);
+    SetLogin(role.toStdString());
+    QWidget login;
+    login.show();
+    std::atomic<int> started{0}, stopped{0};
+    {
+      HallWindow w;
+      w.SetLoginWindow(&login);
+      for (int i = 0; i < 4; ++i) {
+        w.hooks.workers.push_back([&](const CancelToken& token) {
+          ++started;
+          while (token.SleepFor(5)) {
+          }
+          ++stopped;
+        });
+      }
+      w.高级选择夹2.SetCurrentPage(kPageRecharge);
+      Activate(w);
+      QVERIFY2(!login.isVisible(), "the login window must be closed");
+      QVERIFY(w.透明标签_开发文档.IsLink());
+      QCOMPARE(w.状态条1.CellText(0), std::string("用 户 ："));
+      QCOMPARE(w.状态条1.CellText(1), std::string("demo01"));
+      QCOMPARE(w.状态条1.CellText(3), std::string("88.50"));
+      QCOMPARE(w.状态条1.CellText(4), std::string("联系客服QQ：123456"));
+      QCOMPARE(QString::fromStdString(w.状态条1.CellText(5)), cell5);
+      QCOMPARE(w.状态条1.CellText(6), std::string("版本：6.6"));
+      QCOMPARE(w.组合框_地区.Count(), 33);
+      QCOMPARE(w.组合框_地区.ItemText(0), std::string("默认"));
+      QCOMPARE(w.组合框_地区.ItemText(32), std::string("香港"));
+      QCOMPARE(w.组合框_地区.CurrentText(), std::string("默认"));
+      QCOMPARE(w.高级选择夹2.CurrentPage(), 0);
+      QTRY_COMPARE(started.load(), 4);
+      // A second activation repeats nothing.
+      login.show();
+      w.activateWindow();
+      QTest::qWait(20);
+      QCOMPARE(w.组合框_地区.Count(), 33);
+      QVERIFY(login.isVisible());
+      QCOMPARE(stopped.load(), 0);
+    }
+    QCOMPARE(stopped.load(), 4);  // the window's threads end with it
+  }
+
+  // Each large button selects its page and takes the focus; the page change
+  // starts that page's refresh.
+  void pageButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("refresh");
+    QTest::newRow("接收短信") << "超级按钮_接收短信" << 0 << "接收短信" << "";
+    QTest::newRow("项目列表") << "超级按钮_项目列表" << 1 << "项目列表" << "loadProjectList";
+    QTest::newRow("专属对接") << "超级按钮_专属对接" << 2 << "专属对接" << "loadExclusiveDockings";
+    QTest::newRow("公开对接") << "超级按钮_公开对接" << 3 << "公开对接" << "loadPublicDockings";
+    QTest::newRow("消费记录") << "超级按钮_消费记录" << 4 << "短信记录" << "refreshSmsRecords";
+    QTest::newRow("补充余额") << "超级按钮_补充余额" << 5 << "充值" << "";
+    QTest::newRow("充值记录") << "超级按钮_充值记录" << 6 << "充值记录" << "loadRechargeRecords";
+    QTest::newRow("更改资料") << "超级按钮_更改资料" << 7 << "修改资料" << "";
+  }
+  void pageButtons() {
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    QFETCH(QString, title);
+    QFETCH(QString, refresh);
+    SetLogin("用户");
+    HallWindow w;
+    Calls calls;
+    RecordHooks(w, calls);
+    Activate(w);
+    auto* b = w.findChild<QAbstractButton*>(button);
+    QVERIFY2(b, qPrintable("no button " + button));
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(w.高级选择夹2.CurrentPage(), page);
+    QCOMPARE(QString::fromStdString(w.高级选择夹2.PageTitle(page)), title);
+    QVERIFY2(b->hasFocus(), "the button must take the focus");
+    const std::vector<std::string> want =
+        refresh.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{refresh.toStdString()};
+    QTRY_COMPARE(calls.Get(), want);
+    QCOMPARE(calls.offGui.load(), 0);
+    w.Threads().StopAll();
+  }
+
+  // The page is read afresh before each test: a refresh that switches to
+  // another page leads the same handler on to that page's refresh.
+  void pageReadAfreshBetweenRefreshes() {
+    SetLogin("用户");
+    HallWindow w;
+    Calls calls;
+    RecordHooks(w, calls);
+    w.hooks.loadProjectList = [&] {
+      calls.Add("loadProjectList");
+      w.高级选择夹2.SetCurrentPage(kPageRechargeRecords);
+    };
+    Activate(w);
+    w.高级选择夹2.SetCurrentPage(kPageProjects);
+    // The inner change reports page 6 itself; the outer handler then finds 6 too.
+    QCOMPARE(Join(calls.Get()), std::string("loadProjectList,loadRechargeRecords,loadRechargeRecords"));
+  }
+
+  // Right-clicks in the lists: which popup opens in which state, and that a
+  // picked command runs its hook.
+  void popupConditions() {
+    struct Case {
+      const char* name;
+      const char* list;
+      const char* chooser;  // item of the project chooser (numbers list cases)
+      std::vector<std::vector<std::string>> rows;
+      int clickRow;  // -1: click below the rows (no selection)
+      bool favourites;
+      const char* title;  // "" = no popup
+      std::vector<std::string> commands;
+      int pick;  // command index to pick, -1 none
+      const char* hook;
+    };
+    const std::vector<std::string> numberCommands = {"复制手机号码(A)", "复制验证码(B)", "复制全部手机号码(D)",
+                                                     "复制短信内容(C)", "再次使用号码", "释放号码", "拉黑号码"};
+    const std::vector<Case> cases = {
+        {"numbers, project 1001", "超级列表框_取码_列表框", "[1001]某站 - [价格]：1.5", {{"1", "13800000000"}}, 0,
+         false, "获取号码功能", numberCommands, -1, ""},
+        {"numbers, project 1000", "超级列表框_取码_列表框", "[1000]某站 - [价格]：1.5", {{"1", "13800000000"}}, 0,
+         false, "", {}, -1, ""},
+        {"numbers, placeholder", "超级列表框_取码_列表框", "您未收藏[短信项目]，可通过关键字或项目ID进行搜索。",
+         {{"1", "13800000000"}}, 0, false, "", {}, -1, ""},
+        {"projects, id 1000", "超级列表框_项目列表_收短信", "", {{"1000", "某站"}}, 0, false, "短信收藏项目",
+         {"收藏(S)"}, 0, "addFavourite"},
+        {"projects, favourites", "超级列表框_项目列表_收短信", "", {{"2000", "某站"}}, 0, true, "取消收藏项目",
+         {"取消收藏(A)"}, 0, "removeFavourite"},
+        {"projects, id 999", "超级列表框_项目列表_收短信", "", {{"999", "某站"}}, 0, false, "", {}, -1, ""},
+        {"projects, no selection", "超级列表框_项目列表_收短信", "", {{"2000", "某站"}}, -1, false, "", {}, -1, ""},
+        {"public, code", "超级列表框_公开专属列表", "", {{"ABCDEFGHIJKLM", "某站"}}, 0, false, "公开加入专属",
+         {"加入专属(J)", "刷新(R)"}, 1, "loadPublicDockings"},
+        {"public, blank code", "超级列表框_公开专属列表", "", {{"  ", "某站"}}, 0, false, "", {}, -1, ""},
+        {"exclusive, empty code", "超级列表框_专属列表", "", {{"", "某站"}}, 0, false, "专属刷新", {"刷新(Q)"}, 0,
+         "loadExclusiveDockings"},
+        {"exclusive, no selection", "超级列表框_专属列表", "", {{"CODE", "某站"}}, -1, false, "专属刷新",
+         {"刷新(Q)"}, -1, ""},
+        {"exclusive, paused", "超级列表框_专属列表", "", {{"CODE", "某站", "1", "收短信", "暂停"}}, 0, false,
+         "恢复对接", {"复制对接码(Y)", "恢复对接码(H)", "删除对接码(P)", "刷新(K)"}, 2, ""},
+        {"exclusive, running", "超级列表框_专属列表", "", {{"CODE", "某站", "1", "收短信", "正常"}}, 0, false,
+         "暂停对接", {"复制对接码", "暂停对接(Z)", "删除对接(H)", "刷新(W)"}, 1, "pauseDocking"},
+        {"details, row", "超级列表框_短信明细", "", {{"1", "1001"}}, 0, false, "资金明细复制",
+         {"复制手机号码(E)", "复制短信内容(W)"}, -1, ""},
+        {"details, no selection", "超级列表框_短信明细", "", {{"1", "1001"}}, -1, false, "", {}, -1, ""},
+        {"recharge, no selection", "超级列表框_充值记录", "", {}, -1, false, "复制订单",
+         {"复制订单号(F)", "刷新(Y)"}, 0, "copyOrderNumber"},
+    };
+    SetLogin("用户");
+    for (const Case& c : cases) {
+      HallWindow w;
+      Calls calls;
+      RecordHooks(w, calls);
+      Activate(w);
+      auto* table = w.findChild<QTableWidget*>(c.list);
+      QVERIFY2(table, c.name);
+      // Show the list's page so the click lands on it.
+      for (int p = 0; p < w.高级选择夹2.PageCount(); ++p)
+        if (w.高级选择夹2.Page(p)->isAncestorOf(table)) w.高级选择夹2.SetCurrentPage(p);
+      ui::ReportList list = table;
+      for (const auto& row : c.rows) {
+        const int r = list.AppendRow(row[0]);
+        for (size_t col = 1; col < row.size(); ++col) list.SetCellText(r, int(col), row[col]);
+      }
+      if (*c.chooser) w.组合框_取号_项目列表.AddItem(c.chooser);
+      w.选择框_已收藏项目列表.SetChecked(c.favourites);
+      w.Threads().StopAll();  // the page's own refresh is not what this case checks
+      calls.names.clear();
+
+      std::string title = "";
+      std::vector<std::string> commands;
+      ui::SetPopupHandler([&](const ui::PopupMenu& m) {
+        title = m.Title();
+        commands = m.CommandTexts();
+        return c.pick;
+      });
+      QPoint at = c.clickRow >= 0 ? table->visualItemRect(table->item(c.clickRow, 0)).center()
+                                  : QPoint(20, table->viewport()->height() - 5);
+      at = table->viewport()->mapTo(&w, at);
+      QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, at);
+      QVERIFY2(list.SelectedRow() == c.clickRow,
+               qPrintable(QString("%1: selected row %2").arg(c.name).arg(list.SelectedRow())));
+      QVERIFY2(title == c.title, qPrintable(QString("%1: popup '%2'").arg(c.name, title.c_str())));
+      QVERIFY2(commands == c.commands, qPrintable(QString("%1: commands %2").arg(c.name, Join(commands).c_str())));
+      const std::vector<std::string> want = *c.hook ? std::vector<std::string>{c.hook} : std::vector<std::string>{};
+      QTRY_VERIFY2(calls.Get() == want, qPrintable(QString("%1: hooks %2").arg(c.name, Join(calls.Get()).c_str())));
+      QVERIFY2(calls.offGui == 0, c.name);
+    }
+  }
+
+  // Cancel in the closing confirmation keeps everything; OK ends the program.
+  void closing() {
+    SetLogin("用户");
+    HallWindow w;
+    Calls calls;
+    RecordHooks(w, calls);
+    std::atomic<bool> workerStopped{false};
+    w.hooks.workers = {[&](const CancelToken& token) {
+      while (token.SleepFor(5)) {
+      }
+      workerStopped = true;
+    }};
+    Activate(w);
+    w.高级选择夹2.SetCurrentPage(kPageRecharge);
+    w.超级列表框_取码_列表框.AppendRow("1");
+    w.组合框_取号_项目列表.AddItem("[1001]某站 - [价格]：1.5");
+    std::vector<std::pair<std::string, int>> boxes;
+    int answer = ui::Cancel;
+    ui::SetMessageBoxHandler([&](const std::string& text, int style) {
+      boxes.push_back({text, style});
+      return answer;
+    });
+    QVERIFY2(!w.close(), "Cancel must keep the window open");
+    QCOMPARE(boxes, (std::vector<std::pair<std::string, int>>{{"退出用户端", ui::StyleOkCancel}}));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.高级选择夹2.CurrentPage(), int(kPageRecharge));
+    QCOMPARE(w.超级列表框_取码_列表框.RowCount(), 1);
+    QCOMPARE(w.组合框_取号_项目列表.Count(), 1);
+    QCOMPARE(w.Threads().Running(), 1);
+    QVERIFY(!workerStopped);
+    QVERIFY(calls.Get().empty());
+
+    answer = ui::Ok;
+    QVERIFY(w.close());
+    QCOMPARE(calls.Get(), std::vector<std::string>{"exit"});
+  }
+
+  // Page controls sit where the design puts them, relative to the switcher
+  // (tab row included) or to their group box, on every page.
+  void controlsAtDesignPlaces() {
+    SetLogin("用户");
+    HallWindow w;
+    Activate(w);
+    const struct {
+      const char* name;
+      int page;
+      QPoint at;  // in window coordinates
+    } cases[] = {
+        {"超级按钮_更改资料", 0, {671, 0}},
+        {"超级列表框_取码_列表框", 0, {8, 56 + 152}},
+        {"透明标签_开发文档", 0, {680, 56 + 32}},
+        {"超级列表框_项目列表_收短信", 1, {8, 56 + 28}},
+        {"编辑框_金额", 5, {14 + 100, 56 + 48 + 130}},
+        {"按钮_修改密码_保存", 7, {331 + 120, 56 + 288 + 176}},
+        {"状态条1", 0, {0, 586}},
+    };
+    for (const auto& c : cases) {
+      w.高级选择夹2.SetCurrentPage(c.page);
+      auto* control = w.findChild<QWidget*>(c.name);
+      QVERIFY2(control, c.name);
+      const QPoint at = control->mapTo(&w, QPoint(0, 0));
+      QVERIFY2(at == c.at, qPrintable(QString("%1 at %2,%3").arg(c.name).arg(at.x()).arg(at.y())));
+      QVERIFY2(control->isVisible(), c.name);
+    }
+  }
+
+  void chooserProjectIds() {
+    const std::pair<const char*, int> cases[] = {
+        {"[1001]某站 - [价格]：1.5", 1001},
+        {"[88888]发码 - [价格]：0.2", 88888},
+        {"您未收藏[短信项目]，可通过关键字或项目ID进行搜索。", 0},
+        {"未搜索到相关项目", 0},
+        {"", 0},
+    };
+    for (const auto& [text, id] : cases)
+      QVERIFY2(ProjectIdOfChooserItem(text) == id, text);
+  }
+};
+
+QTEST_MAIN(HallFrameTest)
+#include "hall_frame_test.moc"

@@ -39,14 +39,7 @@ bool Has(const Query& q, const char* key) { return q.count(key) != 0; }
 
 // Texts that would break the reply framing are not accepted into the state.
 bool Clean(const std::string& s) {
-  return s.find('|') == std::string::npos && s.find("#c") == std::string::npos && s.find(',') == std::string::npos;
-}
-
-std::string Sanitize(std::string s) {
-  s = ReplaceAll(s, "|", "｜");
-  s = ReplaceAll(s, "#c+", "#c＋");
-  s = ReplaceAll(s, "#c-", "#c－");
-  return s;
+  return s.find('|') == std::string::npos && s.find("#c") == std::string::npos;
 }
 
 bool ValidAccountName(const std::string& name) {
@@ -338,7 +331,7 @@ void Platform::ArriveLocked(Number& n) {
   if (!p) p = &fallback;
   std::string text = n.nextSms.empty() ? MakeSmsLocked(*p) : n.nextSms;
   n.nextSms.clear();
-  n.sms = Sanitize(text);
+  n.sms = text;  // a text set by the control goes out as it is, separators included
   n.arrived = true;
   auto it = accounts_.find(n.holder);
   if (it != accounts_.end()) it->second.info.balance -= std::strtod(p->price.c_str(), nullptr);

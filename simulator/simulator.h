@@ -114,7 +114,7 @@ class Simulator {
   // control
   void SetSmsDelayMs(int ms);
   bool DeliverSmsNow(const std::string& phone);
-  void SetSmsText(const std::string& phone, const std::string& text);  // the next SMS this number receives
+  void SetSmsText(const std::string& phone, const std::string& text);  // the next SMS this number receives, sent as it is
   std::string LastSms(const std::string& phone) const;                 // empty until one arrived
   void SetFinalStatus(const std::string& phone, const std::string& status);  // e.g. containing "已停止获取原因"
   void SetVersionText(const std::string& version);

@@ -15,10 +15,10 @@ void RaiseQrError(std::string_view source, std::string_view method, std::string 
 
 QrErrorPromptText QrErrorPrompt(std::string_view source, std::string_view method, std::string_view message) {
   const bool none = source.empty() && method.empty() && message.empty();
-  auto part = [none](std::string_view s) { return none ? std::string("无") : std::string(s); };
+  auto detail = [none](std::string_view s) { return none ? std::string("无") : std::string(s); };
   QrErrorPromptText prompt;
   prompt.title = "程序运行异常提示";
-  prompt.text = "异常来源：[" + part(source) + "]\r\n方法名称：" + part(method) + "()\r\n异常信息：" + part(message);
+  prompt.text = "异常来源：[" + detail(source) + "]\r\n方法名称：" + detail(method) + "()\r\n异常信息：" + detail(message);
   return prompt;
 }
 

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kGbkText = "text/html; charset=gbk";
 
-struct ListenerSpec {
+struct ListenerPlan {
   std::vector<std::string> groups;
   int fixedPort;
   bool tls;
@@ -74,7 +74,7 @@ const char* kApiPage =
 
 struct Simulator::Impl {
   struct Listener {
-    ListenerSpec spec;
+    ListenerPlan plan;
     int port = 0;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -102,13 +102,13 @@ struct Simulator::Impl {
 
   Listener* ListenerOf(const std::string& group) {
     for (auto& l : listeners)
-      if (std::find(l->spec.groups.begin(), l->spec.groups.end(), group) != l->spec.groups.end()) return l.get();
+      if (std::find(l->plan.groups.begin(), l->plan.groups.end(), group) != l->plan.groups.end()) return l.get();
     return nullptr;
   }
 
   int PortOf(const std::string& group) const {
     for (auto& l : listeners)
-      if (std::find(l->spec.groups.begin(), l->spec.groups.end(), group) != l->spec.groups.end()) return l->port;
+      if (std::find(l->plan.groups.begin(), l->plan.groups.end(), group) != l->plan.groups.end()) return l->port;
     return 0;
   }
 
@@ -130,13 +130,13 @@ struct Simulator::Impl {
   }
 
   httplib::Server::HandlerResponse Serve(const Listener& l, const httplib::Request& req, httplib::Response& res) {
-    const std::string& first = l.spec.groups.front();
+    const std::string& first = l.plan.groups.front();
     if (first == "web") return ServeWeb(req, res);
     if (first == "segment") return ServeSegment(req, res);
     ParsedTarget t = ParseApiTarget(req.target);
     std::string group = GroupOfEndpoint(t.endpoint);
     bool served = t.ok && !group.empty() &&
-                  std::find(l.spec.groups.begin(), l.spec.groups.end(), group) != l.spec.groups.end();
+                  std::find(l.plan.groups.begin(), l.plan.groups.end(), group) != l.plan.groups.end();
     Log({served ? group : first, req.target, t.endpoint, t.query, RawRequest(req)});
     if (!served && first == "pay" && t.endpoint == "pay" && req.target.size() > 5) {
       // The link of a payment web page: pays the order.
@@ -207,7 +207,7 @@ struct Simulator::Impl {
 
   std::unique_ptr<httplib::Server> MakeServer(Listener& l) {
     std::unique_ptr<httplib::Server> s;
-    if (l.spec.tls) {
+    if (l.plan.tls) {
       const TlsIdentity& id = ProcessTlsIdentity();
       if (!id.ok) return nullptr;
       s = std::make_unique<httplib::SSLServer>(id.cert, id.key);
@@ -262,22 +262,22 @@ bool Simulator::Start() {
   if (impl_->running) return true;
   impl_->stopping = false;
   const bool fixed = impl_->options.fixedPorts;
-  std::vector<ListenerSpec> specs = {{{"account"}, 82, false}, {{"project"}, 83, false}, {{"docking"}, 85, false},
+  std::vector<ListenerPlan> plans = {{{"account"}, 82, false}, {{"project"}, 83, false}, {{"docking"}, 85, false},
                                      {{"phone"}, 81, false},   {{"release"}, 107, false}, {{"detail"}, 130, false},
                                      {{"pay"}, 16899, false},  {{"web"}, 80, false},      {{"segment"}, 443, true}};
   if (fixed) {
-    specs.push_back({{"message", "withdraw"}, 38123, false});
+    plans.push_back({{"message", "withdraw"}, 38123, false});
   } else {
-    specs.push_back({{"message"}, 38123, false});
-    specs.push_back({{"withdraw"}, 38123, false});
+    plans.push_back({{"message"}, 38123, false});
+    plans.push_back({{"withdraw"}, 38123, false});
   }
   bool ok = true;
-  for (const auto& spec : specs) {
+  for (const auto& plan : plans) {
     auto l = std::make_unique<Impl::Listener>();
-    l->spec = spec;
+    l->plan = plan;
     Impl::Listener& ref = *l;
     impl_->listeners.push_back(std::move(l));
-    if (!impl_->Open(ref, fixed ? spec.fixedPort : 0)) {
+    if (!impl_->Open(ref, fixed ? plan.fixedPort : 0)) {
       ok = false;
       break;
     }

@@ -17,7 +17,8 @@ volatile std::sig_atomic_t quit = 0;
 void OnSignal(int) { quit = 1; }
 
 void Usage() {
-  std::cout << "usage: lanxi-sim [--seed N] [--sms-delay MS] [--fixed-ports] [--version-text TEXT] [--key-text TEXT]\n";
+  std::cout << "usage: lanxi-sim [--seed N] [--sms-delay MS] [--fixed-ports] [--version-text TEXT] [--key-text TEXT]\n"
+               "                 [--auto-pay MS] [--welcome-balance YUAN] [--plain-mail]\n";
 }
 
 void Help() {
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     else if (a == "--fixed-ports") options.fixedPorts = true;
     else if (a == "--version-text") version = next();
     else if (a == "--key-text") options.cipherKeyText = next();
+    else if (a == "--auto-pay") options.autoPayMs = std::atoi(next().c_str());
+    else if (a == "--welcome-balance") options.newAccountBalance = std::atof(next().c_str());
+    else if (a == "--plain-mail") options.mailRequireTls = false;
     else {
       Usage();
       return a == "--help" || a == "-h" ? 0 : 2;

@@ -127,8 +127,12 @@ std::string GroupOfEndpoint(const std::string& e) {
   return it == groups.end() ? std::string() : it->second;
 }
 
-Platform::Platform(unsigned seed, int smsDelayMs, std::string cipherKeyText)
-    : seed_(seed), smsDelayMs_(smsDelayMs), cipherKeyText_(std::move(cipherKeyText)) {
+Platform::Platform(unsigned seed, int smsDelayMs, std::string cipherKeyText, int autoPayMs, double newAccountBalance)
+    : seed_(seed),
+      smsDelayMs_(smsDelayMs),
+      autoPayMs_(autoPayMs),
+      newAccountBalance_(newAccountBalance),
+      cipherKeyText_(std::move(cipherKeyText)) {
   Seed();
 }
 
@@ -306,6 +310,19 @@ void Platform::SettleLocked() {
   auto now = Clock::now();
   for (auto& n : numbers_)
     if (!n.holder.empty() && !n.arrived && n.finalStatus.empty() && n.deliverAt <= now) ArriveLocked(n);
+  if (autoPayMs_ >= 0)
+    for (auto& r : recharges_)
+      if (!r.paid && r.created != Clock::time_point{} && now - r.created >= std::chrono::milliseconds(autoPayMs_))
+        PayLocked(r);
+}
+
+void Platform::PayLocked(Recharge& r) {
+  if (r.paid) return;
+  r.paid = true;
+  double amount = 0;
+  ParseAmount(r.amount, &amount);
+  auto it = accounts_.find(r.account);
+  if (it != accounts_.end()) it->second.info.balance += amount;
 }
 
 std::string Platform::MakeSmsLocked(const ProjectInfo& p) {
@@ -416,7 +433,7 @@ std::string Platform::Register(const Query& q) {
   a.account = Get(q, "username");
   a.password = Get(q, "password");
   a.role = type;
-  a.balance = 0;
+  a.balance = newAccountBalance_;
   a.contactQq = Get(q, "QQ");
   a.securityQuestion = DecodeOnceMore(Get(q, "problem"));
   a.securityAnswer = DecodeOnceMore(Get(q, "Answer"));
@@ -802,7 +819,7 @@ std::string Platform::CreateOrder(const Query& q, const std::string& payBase) {
   std::string day = NowText();
   std::snprintf(id, sizeof id, "LX%s%s%s%06d", day.substr(0, 4).c_str(), day.substr(5, 2).c_str(),
                 day.substr(8, 2).c_str(), ++orderSeq_);
-  recharges_.push_back({id, it->first, j, channel, NowText(), false});
+  recharges_.push_back({id, it->first, j, channel, NowText(), false, Clock::now()});
   if (channel == "1010") return std::string("weixin://wxpay/bizpayurl?pr=") + id;
   if (channel == "1") return std::string("https://qr.alipay.com/bax0") + id;
   const char* name = channel == "58" ? "支付宝" : "微信";
@@ -823,13 +840,7 @@ bool Platform::MarkOrderPaid(const std::string& orderId) {
   std::lock_guard lock(mutex_);
   for (auto& r : recharges_) {
     if (r.orderId != orderId) continue;
-    if (!r.paid) {
-      r.paid = true;
-      double amount = 0;
-      ParseAmount(r.amount, &amount);
-      auto it = accounts_.find(r.account);
-      if (it != accounts_.end()) it->second.info.balance += amount;
-    }
+    PayLocked(r);
     return true;
   }
   return false;
@@ -837,6 +848,7 @@ bool Platform::MarkOrderPaid(const std::string& orderId) {
 
 std::vector<OrderInfo> Platform::Orders() const {
   std::lock_guard lock(mutex_);
+  const_cast<Platform*>(this)->SettleLocked();
   std::vector<OrderInfo> out;
   for (const auto& r : recharges_) out.push_back({r.orderId, r.account, r.channel, r.amount, r.paid});
   return out;

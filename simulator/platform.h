@@ -23,7 +23,7 @@ class Platform {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Platform(unsigned seed, int smsDelayMs, std::string cipherKeyText);
+  Platform(unsigned seed, int smsDelayMs, std::string cipherKeyText, int autoPayMs = -1, double newAccountBalance = 0);
 
   void Reset();
   // The reply to one API request; `endpoint` is known to GroupOfEndpoint.
@@ -94,11 +94,13 @@ class Platform {
   struct Recharge {
     std::string orderId, account, amount, channel, time;
     bool paid = false;
+    Clock::time_point created{};
   };
 
   void Seed();
+  void PayLocked(Recharge& r);
   void AddHistoryLocked(const std::string& account, int count);
-  void SettleLocked();  // lets every SMS whose time has come arrive
+  void SettleLocked();  // lets every SMS whose time has come arrive, pays orders that pay themselves
   void ArriveLocked(Number& n);
   std::string MakeSmsLocked(const ProjectInfo& p);
   Account* Auth(const Query& q, bool needPassword = true);
@@ -138,6 +140,8 @@ class Platform {
   mutable std::mutex mutex_;
   const unsigned seed_;
   int smsDelayMs_;
+  const int autoPayMs_;
+  const double newAccountBalance_;
   std::string cipherKeyText_;
   std::mt19937 rng_;
   std::map<std::string, Account> accounts_;

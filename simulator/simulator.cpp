@@ -81,7 +81,7 @@ struct Simulator::Impl {
     bool down = false;
   };
 
-  explicit Impl(Options o) : options(std::move(o)), platform(options.seed, options.smsDelayMs, options.cipherKeyText) {
+  explicit Impl(Options o) : options(std::move(o)), platform(options.seed, options.smsDelayMs, options.cipherKeyText, options.autoPayMs, options.newAccountBalance) {
     mail.SetRequireTls(options.mailRequireTls);
   }
 

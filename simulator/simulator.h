@@ -19,6 +19,8 @@ struct Options {
   bool fixedPorts = false;  // true: the platform's real ports (API 81..38123, web 80, segment 443, mail 587)
   std::string cipherKeyText = "lxk";  // key text of the registration captcha cipher
   bool mailRequireTls = true;         // the mail sink offers AUTH only after STARTTLS
+  int autoPayMs = -1;                 // >= 0: a payment order counts as paid this long after it was made
+  double newAccountBalance = 0.0;     // balance of accounts made by registration
 };
 
 // One request as the simulator received it.

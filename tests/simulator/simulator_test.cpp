@@ -438,6 +438,16 @@ TEST_F(SimulatorTest, OrdersArePaidThroughTheControlOrThePageLink) {
   std::string raw = "x";
   Get("pay", "/sc/username=demo001&channel_id=1010&j=20", nullptr, &raw);
   EXPECT_EQ(raw, "") << "a channel under maintenance answers with empty text";
+
+  Options o;
+  o.autoPayMs = 0;
+  Simulator selfPaying(o);
+  ASSERT_TRUE(selfPaying.Start());
+  httplib::Client c("127.0.0.1", std::stoi(selfPaying.Ports().pay));
+  ASSERT_TRUE(c.Get("/sc/username=demo001&channel_id=1010&j=20"));
+  auto r = c.Get("/cx/username=demo001");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(gbk::ToUtf8(r->body), "充值成功") << "orders pay themselves when told to";
 }
 
 TEST(SimulatorLifecycle, StartsOnFreshPortsAndResets) {

@@ -66,15 +66,15 @@ CURLcode SslContextCallback(CURL*, void* sslCtx, void*) {
   return CURLE_OK;
 }
 
-// Bytes that may not appear raw in an address are sent in percent form: the
-// address text is UTF-8, so non-ASCII characters go out as escaped UTF-8.
+// Blanks, control bytes and non-ASCII bytes cannot go out raw in an address
+// and are sent in percent form: the address text is UTF-8, so non-ASCII
+// characters go out as escaped UTF-8. Everything else is sent as given.
 std::string EscapeUrl(std::string_view url) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(url.size());
   for (unsigned char c : url) {
-    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
-        c == '{' || c == '|' || c == '}') {
+    if (c <= 0x20 || c >= 0x7F) {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];

@@ -125,6 +125,23 @@ TEST(FetchPage, CookiesSentReceivedAndMerged) {
   EXPECT_EQ(returned, "z=9");
 }
 
+// Proxy credentials go to the proxy (as GBK bytes in Basic form), never to the server.
+TEST(FetchPage, ProxyWithCredentials) {
+  TestServer server;
+  TestServer proxy;
+  proxy.proxyAuth = true;
+  const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+  EXPECT_EQ(FetchPage(server.Url("/r?b=via"), 0, {}, nullptr, nullptr, nullptr, nullptr, nullptr, false, {},
+                      proxyAddress, 0, "用户", "pw"),
+            "via");
+  EXPECT_EQ(proxy.Last().Header("Proxy-Authorization"), "Basic 08O7pzpwdw==");
+  EXPECT_EQ(server.Seen().size(), 0u);
+  EXPECT_EQ(FetchPageInet(server.Url("/r?b=plain"), 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                          proxyAddress),
+            "") << "the proxy refuses a request without credentials (407 has no body)";
+  EXPECT_EQ(proxy.Last().Header("Proxy-Authorization"), "<none>");
+}
+
 TEST(FetchPage, CookieTextRoutines) {
   struct Case {
     std::string sent, received, merged;

@@ -126,11 +126,14 @@ QPushButton* MakeButton(QWidget* parent, const std::string& name, const std::str
 QPushButton* MakeLargeButton(QWidget* parent, const std::string& name, const std::string& text, Place place) {
   auto* b = NameAndPlace(new QPushButton(Q(text), parent), name, place);
   b->setFlat(true);
-  b->setStyleSheet(
-      "QPushButton { font-size: 15px; font-weight: bold; border: 1px solid #c8d4e3;"
-      " background: #f4f8fc; }"
-      "QPushButton:hover { background: #e1ecf8; }"
-      "QPushButton:pressed, QPushButton:focus { background: #cfe0f3; }");
+  // Tall buttons (the hall's page buttons) get a large caption, small ones the usual size.
+  const int fontPx = place.height >= 40 ? 15 : 12;
+  b->setStyleSheet(QStringLiteral(
+                       "QPushButton { font-size: %1px; font-weight: bold; border: 1px solid #c8d4e3;"
+                       " background: #f4f8fc; }"
+                       "QPushButton:hover { background: #e1ecf8; }"
+                       "QPushButton:pressed, QPushButton:focus { background: #cfe0f3; }")
+                       .arg(fontPx));
   return b;
 }
 

@@ -4,6 +4,8 @@
 #include <nettle/base64.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -315,6 +317,12 @@ bool MailSink::Listen(int port) {
 }
 
 void MailSink::AcceptLoop() {
+  // TLS writes to a peer that hung up fail with EPIPE instead of raising
+  // SIGPIPE; the session threads inherit the mask.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const int fd = listenFd_;
   while (!stopping_) {
     pollfd p{fd, POLLIN, 0};

@@ -1,6 +1,8 @@
 #include "simulator.h"
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -240,7 +242,15 @@ struct Simulator::Impl {
     }
     l.port = port;
     httplib::Server* s = l.server.get();
-    l.thread = std::thread([s] { s->listen_after_bind(); });
+    l.thread = std::thread([s] {
+      // A peer that hangs up must not end the process: writes then fail with
+      // EPIPE instead. The worker threads started from here inherit the mask.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      s->listen_after_bind();
+    });
     // stop() only works on a running server: wait until it runs.
     for (int i = 0; i < 2000 && !s->is_running(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
     return true;

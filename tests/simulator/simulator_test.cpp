@@ -310,6 +310,7 @@ TEST_F(SimulatorTest, SegmentServiceAnswersOverHttpsWithTheSimulatorsCa) {
   auto res = c.Get("/cc/json/mobile_tel_segment.htm?tel=12345");
   ASSERT_TRUE(res);
   EXPECT_EQ(gbk::ToUtf8(res->body).find("province:"), std::string::npos);
+
 }
 
 size_t ReadPayload(char* buffer, size_t size, size_t n, void* user) {

@@ -81,7 +81,9 @@ struct HallHooks {
   Command openDocumentation;
 
   // Started at the first activation, in this order, each on its own thread
-  // (SmsPoller, BalancePoller, AttributionWorker, LoadProjectChooser).
+  // (SmsPoller, BalancePoller, AttributionWorker, LoadProjectChooser). A
+  // worker waits through ui::PumpDelay (or its token) so that it ends when
+  // the window stops it.
   std::vector<Worker> workers;
 
   // Ends the program once the user confirmed the closing. Empty: the process

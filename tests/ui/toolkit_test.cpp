@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QInputDevice>
 #include <QPointingDevice>
@@ -121,6 +123,28 @@ class ToolkitTest : public QObject {
     box.Clear();
     QCOMPARE(box.CurrentIndex(), -1);
     QCOMPARE(box.CurrentText(), std::string());
+  }
+
+  // Picture boxes take the bytes of a picture file; a clone shows the same
+  // picture at the same place; bytes that are no picture clear the box.
+  void pictureBoxAndClone() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QWidget window;
+    PictureBox box = MakePictureBox(&window, "图片框1", {10, 20, 30, 40});
+    QVERIFY(box.SetPictureBytes(png.toStdString()));
+    PictureBox copy = box.Clone("图片框2");
+    QVERIFY(copy.HasPicture());
+    QCOMPARE(copy.Get()->parentWidget(), &window);
+    QCOMPARE(copy.Get()->geometry(), QRect(10, 20, 30, 40));
+    QVERIFY2(!box.SetPictureBytes("not a picture"), "bytes that are no picture must be refused");
+    QVERIFY(!box.HasPicture());
+    QVERIFY(copy.SetPictureBytes(""));
+    QVERIFY(!copy.HasPicture());
   }
 
   // Every operation on a destroyed control does nothing and reads as empty,

@@ -1,8 +1,8 @@
 #include "mail_sink.h"
 
 #include <arpa/inet.h>
-#include <nettle/base64.h>
 #include <netinet/in.h>
+#include <nettle/base64.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -182,8 +182,10 @@ std::string TextBody(const Part& part, int depth) {
   }
   std::string encoding = ToLowerAscii(part.Header("content-transfer-encoding"));
   std::string bytes = part.body;
-  if (encoding == "base64") bytes = Base64Decode(bytes);
-  else if (encoding == "quoted-printable") bytes = QuotedPrintable(bytes, false);
+  if (encoding == "base64")
+    bytes = Base64Decode(bytes);
+  else if (encoding == "quoted-printable")
+    bytes = QuotedPrintable(bytes, false);
   std::string text = ToUtf8From(bytes, Parameter(part.Header("content-type"), "charset"));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
@@ -423,7 +425,8 @@ void MailSink::Serve(int fd) {
         if (!conn.Tls() && ctx_) ext.push_back("STARTTLS");
         if (conn.Tls() || !requireTls_) ext.push_back("AUTH LOGIN PLAIN");
         std::string reply;
-        for (size_t i = 0; i < ext.size(); ++i) reply += "250" + std::string(i + 1 < ext.size() ? "-" : " ") + ext[i] + "\r\n";
+        for (size_t i = 0; i < ext.size(); ++i)
+          reply += "250" + std::string(i + 1 < ext.size() ? "-" : " ") + ext[i] + "\r\n";
         conn.Send(reply);
       } else if (verb == "STARTTLS") {
         if (conn.Tls() || !ctx_) {
@@ -459,7 +462,8 @@ void MailSink::Serve(int fd) {
           }
           std::string decoded = Base64Decode(initial);
           size_t a = decoded.find('\0'), b = a == std::string::npos ? a : decoded.find('\0', a + 1);
-          if (b == std::string::npos) ok = false;
+          if (b == std::string::npos)
+            ok = false;
           else {
             u = decoded.substr(a + 1, b - a - 1);
             pw = decoded.substr(b + 1);

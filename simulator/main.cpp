@@ -1,13 +1,14 @@
 // lanxi-sim: runs the platform simulator on loopback for manual use. Prints
 // the ports and demo accounts, then reads control commands from standard
 // input until "quit", end of input or a termination signal.
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "simulator.h"
 
@@ -22,8 +23,9 @@ void Usage() {
 }
 
 void Help() {
-  std::cout << "commands: deliver PHONE | final PHONE TEXT | delay MS | version TEXT | pay ORDER | orders |\n"
-               "          down GROUP | up GROUP | slow GROUP MS | balance ACCOUNT AMOUNT | log | mails | reset | quit\n";
+  std::cout
+      << "commands: deliver PHONE | final PHONE TEXT | delay MS | version TEXT | pay ORDER | orders |\n"
+         "          down GROUP | up GROUP | slow GROUP MS | balance ACCOUNT AMOUNT | log | mails | reset | quit\n";
 }
 
 }  // namespace
@@ -34,14 +36,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-    if (a == "--seed") options.seed = static_cast<unsigned>(std::strtoul(next().c_str(), nullptr, 10));
-    else if (a == "--sms-delay") options.smsDelayMs = std::atoi(next().c_str());
-    else if (a == "--fixed-ports") options.fixedPorts = true;
-    else if (a == "--version-text") version = next();
-    else if (a == "--key-text") options.cipherKeyText = next();
-    else if (a == "--auto-pay") options.autoPayMs = std::atoi(next().c_str());
-    else if (a == "--welcome-balance") options.newAccountBalance = std::atof(next().c_str());
-    else if (a == "--plain-mail") options.mailRequireTls = false;
+    if (a == "--seed")
+      options.seed = static_cast<unsigned>(std::strtoul(next().c_str(), nullptr, 10));
+    else if (a == "--sms-delay")
+      options.smsDelayMs = std::atoi(next().c_str());
+    else if (a == "--fixed-ports")
+      options.fixedPorts = true;
+    else if (a == "--version-text")
+      version = next();
+    else if (a == "--key-text")
+      options.cipherKeyText = next();
+    else if (a == "--auto-pay")
+      options.autoPayMs = std::atoi(next().c_str());
+    else if (a == "--welcome-balance")
+      options.newAccountBalance = std::atof(next().c_str());
+    else if (a == "--plain-mail")
+      options.mailRequireTls = false;
     else {
       Usage();
       return a == "--help" || a == "-h" ? 0 : 2;
@@ -49,8 +59,8 @@ int main(int argc, char** argv) {
   }
   lanxi::sim::Simulator sim(options);
   if (!sim.Start()) {
-    std::cerr << "lanxi-sim: could not bind the loopback ports" << (options.fixedPorts ? " (fixed ports need privileges)" : "")
-              << "\n";
+    std::cerr << "lanxi-sim: could not bind the loopback ports"
+              << (options.fixedPorts ? " (fixed ports need privileges)" : "") << "\n";
     return 1;
   }
   if (!version.empty()) sim.SetVersionText(version);
@@ -68,7 +78,8 @@ int main(int argc, char** argv) {
             << "  mail (SMTP)   127.0.0.1:" << sim.SmtpPort() << " (STARTTLS, any login)\n"
             << "  captcha key   " << sim.CipherKeyText() << "\n"
             << "demo accounts:\n";
-  for (const auto& d : sim.DemoAccounts()) std::cout << "  " << d.account << " / " << d.password << "  " << d.role << "\n";
+  for (const auto& d : sim.DemoAccounts())
+    std::cout << "  " << d.account << " / " << d.password << "  " << d.role << "\n";
   Help();
   std::cout.flush();
   std::string line;
@@ -90,24 +101,36 @@ int main(int argc, char** argv) {
     std::getline(in >> std::ws, b);
     if (cmd.empty()) continue;
     if (cmd == "quit" || cmd == "exit") break;
-    if (cmd == "deliver") std::cout << (sim.DeliverSmsNow(a) ? "delivered: " + sim.LastSms(a) : "not held") << "\n";
-    else if (cmd == "final") sim.SetFinalStatus(a, b);
-    else if (cmd == "delay") sim.SetSmsDelayMs(std::atoi(a.c_str()));
-    else if (cmd == "version") sim.SetVersionText(a + (b.empty() ? "" : " " + b));
-    else if (cmd == "pay") std::cout << (sim.MarkOrderPaid(a) ? "paid" : "no such order") << "\n";
+    if (cmd == "deliver")
+      std::cout << (sim.DeliverSmsNow(a) ? "delivered: " + sim.LastSms(a) : "not held") << "\n";
+    else if (cmd == "final")
+      sim.SetFinalStatus(a, b);
+    else if (cmd == "delay")
+      sim.SetSmsDelayMs(std::atoi(a.c_str()));
+    else if (cmd == "version")
+      sim.SetVersionText(a + (b.empty() ? "" : " " + b));
+    else if (cmd == "pay")
+      std::cout << (sim.MarkOrderPaid(a) ? "paid" : "no such order") << "\n";
     else if (cmd == "orders") {
       for (const auto& o : sim.Orders())
         std::cout << o.orderId << " " << o.account << " " << o.amount << " " << (o.paid ? "paid" : "open") << "\n";
-    } else if (cmd == "down") sim.SetServiceDown(a, true);
-    else if (cmd == "up") sim.SetServiceDown(a, false);
-    else if (cmd == "slow") sim.SetServiceDelayMs(a, std::atoi(b.c_str()));
-    else if (cmd == "balance") std::cout << (sim.SetBalance(a, std::atof(b.c_str())) ? "ok" : "no such account") << "\n";
+    } else if (cmd == "down")
+      sim.SetServiceDown(a, true);
+    else if (cmd == "up")
+      sim.SetServiceDown(a, false);
+    else if (cmd == "slow")
+      sim.SetServiceDelayMs(a, std::atoi(b.c_str()));
+    else if (cmd == "balance")
+      std::cout << (sim.SetBalance(a, std::atof(b.c_str())) ? "ok" : "no such account") << "\n";
     else if (cmd == "log") {
       for (const auto& r : sim.RequestLog()) std::cout << r.group << " " << r.path << "\n";
     } else if (cmd == "mails") {
-      for (const auto& m : sim.Mails()) std::cout << m.from << " -> " << (m.to.empty() ? "" : m.to[0]) << ": " << m.subject << "\n" << m.body << "\n";
-    } else if (cmd == "reset") sim.Reset();
-    else Help();
+      for (const auto& m : sim.Mails())
+        std::cout << m.from << " -> " << (m.to.empty() ? "" : m.to[0]) << ": " << m.subject << "\n" << m.body << "\n";
+    } else if (cmd == "reset")
+      sim.Reset();
+    else
+      Help();
     std::cout.flush();
   }
   sim.Stop();

@@ -12,9 +12,10 @@ namespace lanxi::sim {
 
 namespace {
 
-const char* const kRegions[] = {"北京", "上海", "天津", "山东", "福建", "安徽", "宁夏", "湖北", "河北", "湖南", "四川",
-                                "山西", "陕西", "江苏", "内蒙", "辽宁", "吉林", "甘肃", "江西", "河南", "云南", "广西",
-                                "重庆", "西藏", "海南", "广东", "浙江", "贵州", "黑龙江", "新疆", "澳门", "香港"};
+const char* const kRegions[] = {"北京", "上海", "天津", "山东", "福建",   "安徽", "宁夏", "湖北",
+                                "河北", "湖南", "四川", "山西", "陕西",   "江苏", "内蒙", "辽宁",
+                                "吉林", "甘肃", "江西", "河南", "云南",   "广西", "重庆", "西藏",
+                                "海南", "广东", "浙江", "贵州", "黑龙江", "新疆", "澳门", "香港"};
 constexpr int kRegionCount = 32;
 constexpr int kMainlandRegions = 30;  // the last two are not mainland provinces
 
@@ -38,9 +39,7 @@ std::string Get(const Query& q, const char* key) {
 bool Has(const Query& q, const char* key) { return q.count(key) != 0; }
 
 // Texts that would break the reply framing are not accepted into the state.
-bool Clean(const std::string& s) {
-  return s.find('|') == std::string::npos && s.find("#c") == std::string::npos;
-}
+bool Clean(const std::string& s) { return s.find('|') == std::string::npos && s.find("#c") == std::string::npos; }
 
 bool ValidAccountName(const std::string& name) {
   if (name.size() < 6 || name.size() > 16) return false;
@@ -112,17 +111,34 @@ std::string Money(double value) {
 }
 
 std::string GroupOfEndpoint(const std::string& e) {
-  static const std::map<std::string, std::string> groups = {
-      {"Login", "account"},      {"ZC", "account"},          {"yzm", "account"},
-      {"zmm", "account"},        {"xg_aq", "account"},       {"xg_zl", "account"},
-      {"xg_mm", "account"},      {"liebiao_xm", "project"},  {"xiangmu_shouchan", "project"},
-      {"xiangmu_qxsc", "project"}, {"xiangmu_ysc", "project"}, {"yhsqxm", "project"},
-      {"yh_zs_lb", "docking"},   {"yh_zs_jr", "docking"},    {"yh_zs_fhzt", "docking"},
-      {"yh_zs_sc", "docking"},   {"yh_zs_gk_lb", "docking"}, {"Dalance", "docking"},
-      {"GetPhone", "phone"},     {"LetOut", "release"},      {"Defriend", "release"},
-      {"GetMessage", "message"}, {"yh_mx", "detail"},        {"yh_mx_s", "detail"},
-      {"cz_mx", "detail"},       {"tj", "withdraw"},         {"sc", "pay"},
-      {"cx", "pay"}};
+  static const std::map<std::string, std::string> groups = {{"Login", "account"},
+                                                            {"ZC", "account"},
+                                                            {"yzm", "account"},
+                                                            {"zmm", "account"},
+                                                            {"xg_aq", "account"},
+                                                            {"xg_zl", "account"},
+                                                            {"xg_mm", "account"},
+                                                            {"liebiao_xm", "project"},
+                                                            {"xiangmu_shouchan", "project"},
+                                                            {"xiangmu_qxsc", "project"},
+                                                            {"xiangmu_ysc", "project"},
+                                                            {"yhsqxm", "project"},
+                                                            {"yh_zs_lb", "docking"},
+                                                            {"yh_zs_jr", "docking"},
+                                                            {"yh_zs_fhzt", "docking"},
+                                                            {"yh_zs_sc", "docking"},
+                                                            {"yh_zs_gk_lb", "docking"},
+                                                            {"Dalance", "docking"},
+                                                            {"GetPhone", "phone"},
+                                                            {"LetOut", "release"},
+                                                            {"Defriend", "release"},
+                                                            {"GetMessage", "message"},
+                                                            {"yh_mx", "detail"},
+                                                            {"yh_mx_s", "detail"},
+                                                            {"cz_mx", "detail"},
+                                                            {"tj", "withdraw"},
+                                                            {"sc", "pay"},
+                                                            {"cx", "pay"}};
   auto it = groups.find(e);
   return it == groups.end() ? std::string() : it->second;
 }
@@ -189,16 +205,26 @@ void Platform::Seed() {
   m.alipayAccount = "shop001@example.com";
   add(m);
 
-  projects_ = {{1000, "淘宝", "0.50", "淘宝"},           {1001, "京东", "0.40", "京东"},
-               {1002, "微信", "1.50", "微信"},           {1003, "抖音", "0.60", "抖音"},
-               {1004, "美团", "0.45", "美团"},           {1005, "支付宝", "0.80", "支付宝"},
-               {1006, "拼多多", "0.35", "拼多多"},       {1007, "哔哩哔哩", "0.40", "哔哩哔哩"},
-               {1008, "滴滴出行", "0.50", "滴滴出行"},   {1009, "饿了么", "0.30", "饿了么"},
-               {1010, "小红书", "0.70", "小红书"},       {1011, "快手", "0.50", "快手"},
-               {1012, "网易邮箱", "0.30", "网易"},       {1013, "百度", "0.25", "百度"},
-               {1014, "闲鱼发送号码", "1.00", "闲鱼"},   {1015, "携程旅行", "0.40", "携程"},
-               {1016, "微博发送验证", "0.90", "微博"},   {1017, "腾讯视频", "0.50", "腾讯视频"},
-               {1018, "淘宝特价版", "0.45", "淘宝特价版"}, {1019, "知乎", "0.30", "知乎"}};
+  projects_ = {{1000, "淘宝", "0.50", "淘宝"},
+               {1001, "京东", "0.40", "京东"},
+               {1002, "微信", "1.50", "微信"},
+               {1003, "抖音", "0.60", "抖音"},
+               {1004, "美团", "0.45", "美团"},
+               {1005, "支付宝", "0.80", "支付宝"},
+               {1006, "拼多多", "0.35", "拼多多"},
+               {1007, "哔哩哔哩", "0.40", "哔哩哔哩"},
+               {1008, "滴滴出行", "0.50", "滴滴出行"},
+               {1009, "饿了么", "0.30", "饿了么"},
+               {1010, "小红书", "0.70", "小红书"},
+               {1011, "快手", "0.50", "快手"},
+               {1012, "网易邮箱", "0.30", "网易"},
+               {1013, "百度", "0.25", "百度"},
+               {1014, "闲鱼发送号码", "1.00", "闲鱼"},
+               {1015, "携程旅行", "0.40", "携程"},
+               {1016, "微博发送验证", "0.90", "微博"},
+               {1017, "腾讯视频", "0.50", "腾讯视频"},
+               {1018, "淘宝特价版", "0.45", "淘宝特价版"},
+               {1019, "知乎", "0.30", "知乎"}};
 
   // The number pool: three numbers per region, operators and card types mixed.
   std::set<std::string> segments;
@@ -245,9 +271,9 @@ void Platform::Seed() {
     bool published;
     const char* merchant;
   };
-  const D ds[] = {{1000, 12, 30, true, "卡商阿杰"},  {1001, 0, 0, true, "卡商小林"},   {1002, 0, 5, true, "卡商老王"},
-                  {1014, 3, 8, true, "卡商小周"},    {1003, 5, 9, false, "卡商阿杰"},  {1005, 2, 2, false, "卡商小林"},
-                  {1010, 8, 20, true, "卡商老王"},   {1018, 4, 11, true, "卡商小周"}};
+  const D ds[] = {{1000, 12, 30, true, "卡商阿杰"}, {1001, 0, 0, true, "卡商小林"},  {1002, 0, 5, true, "卡商老王"},
+                  {1014, 3, 8, true, "卡商小周"},   {1003, 5, 9, false, "卡商阿杰"}, {1005, 2, 2, false, "卡商小林"},
+                  {1010, 8, 20, true, "卡商老王"},  {1018, 4, 11, true, "卡商小周"}};
   for (const D& x : ds) dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published, true});
   dockings_.push_back({code(), 1019, "卡商小林", 6, 6, true, false});
   Account& demo = accounts_["demo001"];
@@ -335,10 +361,14 @@ std::string Platform::MakeSmsLocked(const ProjectInfo& p) {
   char date[32];
   std::snprintf(date, sizeof date, "%d月%d日", tm.tm_mon + 1, tm.tm_mday);
   switch (rng_() % 4) {
-    case 0: return "【" + p.keyword + "】您的验证码是" + code + "，5分钟内有效，请勿泄露给他人。";
-    case 1: return "【" + p.keyword + "】验证码" + code + "，您正在登录，若非本人操作请忽略本短信。";
-    case 2: return "【" + p.keyword + "】" + date + "您正在注册新账号，验证码：" + code + "，10分钟内有效。";
-    default: return "【" + p.keyword + "】尊敬的用户，您的校验码为" + code + "，请在页面中输入完成验证。";
+    case 0:
+      return "【" + p.keyword + "】您的验证码是" + code + "，5分钟内有效，请勿泄露给他人。";
+    case 1:
+      return "【" + p.keyword + "】验证码" + code + "，您正在登录，若非本人操作请忽略本短信。";
+    case 2:
+      return "【" + p.keyword + "】" + date + "您正在注册新账号，验证码：" + code + "，10分钟内有效。";
+    default:
+      return "【" + p.keyword + "】尊敬的用户，您的校验码为" + code + "，请在页面中输入完成验证。";
   }
 }
 
@@ -448,8 +478,8 @@ std::string Platform::Register(const Query& q) {
   if (a.contactQq.size() < 5 || !IsDigits(a.contactQq)) return "QQ号码格式错误";
   if (a.securityQuestion.empty() || a.securityAnswer.empty()) return "请填写密保问题和密保答案";
   if (type == "开发者" && (a.realName.empty() || a.alipayAccount.empty())) return "请填写真实姓名和支付宝账号";
-  for (const std::string* s : {&a.password, &a.contactQq, &a.securityQuestion, &a.securityAnswer, &a.realName,
-                               &a.alipayAccount})
+  for (const std::string* s :
+       {&a.password, &a.contactQq, &a.securityQuestion, &a.securityAnswer, &a.realName, &a.alipayAccount})
     if (!Clean(*s)) return "注册信息含有非法字符";
   captchas_.erase(c);
   accounts_[a.account].info = a;
@@ -532,7 +562,8 @@ std::string Platform::AddFavourite(const Query& q) {
   }
   const ProjectInfo* p = digits.empty() || digits.size() > 9 ? nullptr : FindProject(std::stoi(digits));
   if (!p) return "收藏失败，项目不存在";
-  if (std::find(a->favourites.begin(), a->favourites.end(), p->id) != a->favourites.end()) return "该项目已在收藏列表中";
+  if (std::find(a->favourites.begin(), a->favourites.end(), p->id) != a->favourites.end())
+    return "该项目已在收藏列表中";
   a->favourites.push_back(p->id);
   return "收藏成功";
 }
@@ -585,9 +616,9 @@ std::string Platform::DockingRecord(const Docking& d, const std::string& status)
   std::string price = p ? p->price : "0.00";
   std::string field3 = (d.bracketed ? "[" + std::to_string(d.projectId) + "]" : std::string()) + name +
                        (IsSendProject(name) ? "(发送短信)" : "");
-  return status + "#c-" + d.code + "#c-" + field3 + "#c-" + price + "#c-" + d.merchant + "#c-可用:" +
-         std::to_string(d.available) + "/在线:" + std::to_string(d.online) + "#c-" + std::to_string(d.projectId) +
-         "#c-2026-10-01 12:00:00#c-" + (d.published ? "公开对接" : "专属对接");
+  return status + "#c-" + d.code + "#c-" + field3 + "#c-" + price + "#c-" + d.merchant +
+         "#c-可用:" + std::to_string(d.available) + "/在线:" + std::to_string(d.online) + "#c-" +
+         std::to_string(d.projectId) + "#c-2026-10-01 12:00:00#c-" + (d.published ? "公开对接" : "专属对接");
 }
 
 std::string Platform::DockingList(const Query& q) {
@@ -824,8 +855,8 @@ std::string Platform::CreateOrder(const Query& q, const std::string& payBase) {
   if (channel == "1") return std::string("https://qr.alipay.com/bax0") + id;
   const char* name = channel == "58" ? "支付宝" : "微信";
   return std::string("<div style=\"text-align:center;font-size:18px\"><h3>岚汐短信验证码平台 - ") + name +
-         "充值</h3><p>订单号：" + id + "</p><p>充值金额：" + j + "元</p><p><a href=\"http://" + payBase + "/pay/" +
-         id + "\">立即支付</a></p></div>";
+         "充值</h3><p>订单号：" + id + "</p><p>充值金额：" + j + "元</p><p><a href=\"http://" + payBase + "/pay/" + id +
+         "\">立即支付</a></p></div>";
 }
 
 std::string Platform::OrderResult(const Query& q) {
@@ -1011,8 +1042,9 @@ std::vector<DockingInfo> Platform::Dockings() const {
 
 void Platform::SetSmsRecordCount(const std::string& account, int count) {
   std::lock_guard lock(mutex_);
-  records_.erase(std::remove_if(records_.begin(), records_.end(), [&](const SmsRecord& r) { return r.account == account; }),
-                 records_.end());
+  records_.erase(
+      std::remove_if(records_.begin(), records_.end(), [&](const SmsRecord& r) { return r.account == account; }),
+      records_.end());
   AddHistoryLocked(account, count);
 }
 

@@ -67,7 +67,7 @@ class Platform {
  private:
   struct Account {
     AccountInfo info;
-    std::vector<int> favourites;  // in the order they were added
+    std::vector<int> favourites;                              // in the order they were added
     std::vector<std::pair<std::string, std::string>> joined;  // docking code, "正常"/"暂停"
     std::string lastWithdrawalDay;
   };
@@ -149,7 +149,7 @@ class Platform {
   std::vector<Number> numbers_;
   std::set<std::pair<std::string, std::string>> blacklist_;  // account, phone
   std::vector<Docking> dockings_;
-  std::vector<SmsRecord> records_;  // oldest first
+  std::vector<SmsRecord> records_;   // oldest first
   std::vector<Recharge> recharges_;  // oldest first
   std::set<std::string> channelsDown_;
   std::vector<std::string> captchas_;  // issued and not yet used, newest last

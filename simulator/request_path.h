@@ -12,7 +12,7 @@ struct ParsedTarget {
   std::string path;      // decoded path without the query ("/GetPhone", "/cc/json/mobile_tel_segment.htm")
   std::string endpoint;  // first path segment for API targets, last segment for files
   std::map<std::string, std::string> query;  // first occurrence of each key wins
-  bool ok = false;       // false for a target that is not "/..." at all
+  bool ok = false;                           // false for a target that is not "/..." at all
 };
 
 // Percent-decodes (a '+' stays '+') and turns the bytes into UTF-8.

@@ -54,16 +54,18 @@ std::string SegmentReply(const std::string& tel, const std::string& province) {
   static const char* const carriers[] = {"", "中国移动", "中国联通", "中国电信"};
   int op = OperatorOfNumber(digits);
   std::string cat = carriers[op];
-  return "__GetZoneResult_ = {\n    mts:'" + digits.substr(0, 7) + "',\n    province:'" + province + "',\n    catName:'" +
-         cat + "',\n    telString:'" + digits + "',\n\tareaVid:'30517',\n\tispVid:'3236139',\n\tcarrier:'" + province +
-         cat.substr(cat.size() >= 6 ? 6 : 0) + "'\n}\n";
+  return "__GetZoneResult_ = {\n    mts:'" + digits.substr(0, 7) + "',\n    province:'" + province +
+         "',\n    catName:'" + cat + "',\n    telString:'" + digits +
+         "',\n\tareaVid:'30517',\n\tispVid:'3236139',\n\tcarrier:'" + province + cat.substr(cat.size() >= 6 ? 6 : 0) +
+         "'\n}\n";
 }
 
 const char* kApiPage =
     "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>岚汐短信验证码平台 - 开发者文档</title></head><body>"
     "<h1>岚汐短信验证码平台 开发者文档</h1>"
     "<p>所有接口均为 HTTP GET，参数直接跟在接口名后的斜杠之后，以 &amp; 分隔，返回 GBK 编码的纯文本。</p>"
-    "<h2>取号</h2><pre>/GetPhone/username=账号&amp;password=密码&amp;id=项目ID&amp;operator=&amp;region=&amp;card=&amp;loop=</pre>"
+    "<h2>取号</h2><pre>/GetPhone/"
+    "username=账号&amp;password=密码&amp;id=项目ID&amp;operator=&amp;region=&amp;card=&amp;loop=</pre>"
     "<p>成功返回 1|手机号码，失败返回 0|原因。</p>"
     "<h2>取短信</h2><pre>/GetMessage/username=账号&amp;password=密码&amp;id=项目ID&amp;phone=手机号码</pre>"
     "<p>收到返回 1|手机号码|短信内容，未收到返回 0|手机号码|还没有收到短信。</p>"
@@ -83,7 +85,10 @@ struct Simulator::Impl {
     bool down = false;
   };
 
-  explicit Impl(Options o) : options(std::move(o)), platform(options.seed, options.smsDelayMs, options.cipherKeyText, options.autoPayMs, options.newAccountBalance) {
+  explicit Impl(Options o)
+      : options(std::move(o)),
+        platform(options.seed, options.smsDelayMs, options.cipherKeyText, options.autoPayMs,
+                 options.newAccountBalance) {
     mail.SetRequireTls(options.mailRequireTls);
   }
 
@@ -137,8 +142,8 @@ struct Simulator::Impl {
     if (first == "segment") return ServeSegment(req, res);
     ParsedTarget t = ParseApiTarget(req.target);
     std::string group = GroupOfEndpoint(t.endpoint);
-    bool served = t.ok && !group.empty() &&
-                  std::find(l.plan.groups.begin(), l.plan.groups.end(), group) != l.plan.groups.end();
+    bool served =
+        t.ok && !group.empty() && std::find(l.plan.groups.begin(), l.plan.groups.end(), group) != l.plan.groups.end();
     Log({served ? group : first, req.target, t.endpoint, t.query, RawRequest(req)});
     if (!served && first == "pay" && t.endpoint == "pay" && req.target.size() > 5) {
       // The link of a payment web page: pays the order.
@@ -272,7 +277,7 @@ bool Simulator::Start() {
   if (impl_->running) return true;
   impl_->stopping = false;
   const bool fixed = impl_->options.fixedPorts;
-  std::vector<ListenerPlan> plans = {{{"account"}, 82, false}, {{"project"}, 83, false}, {{"docking"}, 85, false},
+  std::vector<ListenerPlan> plans = {{{"account"}, 82, false}, {{"project"}, 83, false},  {{"docking"}, 85, false},
                                      {{"phone"}, 81, false},   {{"release"}, 107, false}, {{"detail"}, 130, false},
                                      {{"pay"}, 16899, false},  {{"web"}, 80, false},      {{"segment"}, 443, true}};
   if (fixed) {

@@ -15,8 +15,8 @@ namespace lanxi::sim {
 
 struct Options {
   unsigned seed = 1;
-  int smsDelayMs = 3000;    // time from taking a number until its verification SMS arrives
-  bool fixedPorts = false;  // true: the platform's real ports (API 81..38123, web 80, segment 443, mail 587)
+  int smsDelayMs = 3000;              // time from taking a number until its verification SMS arrives
+  bool fixedPorts = false;            // true: the platform's real ports (API 81..38123, web 80, segment 443, mail 587)
   std::string cipherKeyText = "lxk";  // key text of the registration captcha cipher
   bool mailRequireTls = true;         // the mail sink offers AUTH only after STARTTLS
   int autoPayMs = -1;                 // >= 0: a payment order counts as paid this long after it was made
@@ -25,11 +25,12 @@ struct Options {
 
 // One request as the simulator received it.
 struct LoggedRequest {
-  std::string group;     // "account","project","docking","phone","release","message","detail","withdraw","pay","web","segment"
-  std::string path;      // raw request target as received (e.g. "/GetPhone/username=...")
-  std::string endpoint;  // e.g. "GetPhone", "yzm", "ys.txt"; empty when the path names none
+  std::string
+      group;  // "account","project","docking","phone","release","message","detail","withdraw","pay","web","segment"
+  std::string path;                          // raw request target as received (e.g. "/GetPhone/username=...")
+  std::string endpoint;                      // e.g. "GetPhone", "yzm", "ys.txt"; empty when the path names none
   std::map<std::string, std::string> query;  // decoded (UTF-8) key -> value; the first of repeated keys
-  std::string raw;       // the request line and headers as received
+  std::string raw;                           // the request line and headers as received
 };
 
 struct Mail {
@@ -116,8 +117,9 @@ class Simulator {
   // control
   void SetSmsDelayMs(int ms);
   bool DeliverSmsNow(const std::string& phone);
-  void SetSmsText(const std::string& phone, const std::string& text);  // the next SMS this number receives, sent as it is
-  std::string LastSms(const std::string& phone) const;                 // empty until one arrived
+  void SetSmsText(const std::string& phone,
+                  const std::string& text);             // the next SMS this number receives, sent as it is
+  std::string LastSms(const std::string& phone) const;  // empty until one arrived
   void SetFinalStatus(const std::string& phone, const std::string& status);  // e.g. containing "已停止获取原因"
   void SetVersionText(const std::string& version);
   void SetUpdatePackage(const std::string& bytes);
@@ -125,7 +127,7 @@ class Simulator {
   bool MarkOrderPaid(const std::string& orderId);
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text
-  void SetServiceDown(const std::string& group, bool down);       // group names as in LoggedRequest, or "mail"
+  void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
   void SetServiceDelayMs(const std::string& group, int ms);
   std::vector<LoggedRequest> RequestLog() const;
   void ClearRequestLog();
@@ -141,8 +143,9 @@ class Simulator {
   bool GetAccount(const std::string& account, AccountInfo* out) const;
   void AddProject(const ProjectInfo& project);
   std::vector<ProjectInfo> Projects() const;
-  void ClearNumberPool();                                       // no free numbers left
-  void AddNumber(const std::string& phone, int op, const std::string& region, int card);  // op 1 移动 2 联通 3 电信, card 1 实卡 2 虚拟卡
+  void ClearNumberPool();  // no free numbers left
+  void AddNumber(const std::string& phone, int op, const std::string& region,
+                 int card);  // op 1 移动 2 联通 3 电信, card 1 实卡 2 虚拟卡
   std::vector<std::string> HeldNumbers(const std::string& account) const;
   void AddDocking(const DockingInfo& docking);
   // Joins the account to the docking code (if not yet) and sets the entry's status text.

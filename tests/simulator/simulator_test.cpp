@@ -1,6 +1,8 @@
 // The simulator over real sockets: one request per endpoint family, the
 // registration cipher, the SMS timeline, the request log, the HTTPS segment
 // service and the mail sink.
+#include "simulator.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,7 +13,6 @@
 
 #include "core/gbk.h"
 #include "core/text.h"
-#include "simulator.h"
 
 namespace lanxi::sim {
 namespace {
@@ -27,8 +28,8 @@ class SimulatorTest : public ::testing::Test {
 
   int Port(const std::string& group) {
     PortTable p = sim_->Ports();
-    std::map<std::string, std::string> m = {{"account", p.account}, {"project", p.project}, {"docking", p.docking},
-                                            {"phone", p.phone},     {"release", p.release}, {"message", p.message},
+    std::map<std::string, std::string> m = {{"account", p.account}, {"project", p.project},   {"docking", p.docking},
+                                            {"phone", p.phone},     {"release", p.release},   {"message", p.message},
                                             {"detail", p.detail},   {"withdraw", p.withdraw}, {"pay", p.pay}};
     if (group == "web") return std::stoi(TextRightOfLast(sim_->WebHost(), ":"));
     return std::stoi(m.at(group));
@@ -70,7 +71,8 @@ TEST_F(SimulatorTest, EveryEndpointFamilyAnswersInItsShapeAndInGbk) {
       {"account", "/zmm/username=demo001&w=%E5%B2%9A%E6%B1%90%E5%B0%8F%E5%AD%A6", "demo123456", 1, "|"},
       {"account", "/zmm/username=demo001&w=x", "密保答案错误", 1, "|"},
       {"account", "/zmm/username=nobody1&w=x", "用户名错误", 1, "|"},
-      {"account", Demo("xg_zl", "&w=%E5%B2%9A%E6%B1%90%E5%B0%8F%E5%AD%A6&q=123456&z=%E5%BC%A0&f=a@b.c"), "成功", 1, "|"},
+      {"account", Demo("xg_zl", "&w=%E5%B2%9A%E6%B1%90%E5%B0%8F%E5%AD%A6&q=123456&z=%E5%BC%A0&f=a@b.c"), "成功", 1,
+       "|"},
       {"account", Demo("xg_aq", "&w=%E5%B2%9A%E6%B1%90%E5%B0%8F%E5%AD%A6&xt=&w1=abc"), "成功", 1, "|"},
       {"account", Demo("xg_mm", "&w=wrong&p=newpass1"), "密保答案错误", 1, "|"},
       {"project", Demo("liebiao_xm", "&lx=1&ss="), "1000#c-淘宝#c-0.50#c-淘宝#c-1", 20, "#c+"},
@@ -153,9 +155,8 @@ TEST(CaptchaCipher, MatchesKnownDesEcbFramesAndRoundTrips) {
     std::string text, key, base64;
   };
   // Expected values computed independently with `openssl enc -des-ecb -nopad`.
-  const std::vector<Case> cases = {{"aB3d", "lxk", "eOEQA6sCmT0="},
-                                   {"aB3dE", "lxk", "qrGdngpN9W2Qg5bHzUkkbw=="},
-                                   {"云汐", "lxk", "grVvPa3yCkM="}};
+  const std::vector<Case> cases = {
+      {"aB3d", "lxk", "eOEQA6sCmT0="}, {"aB3dE", "lxk", "qrGdngpN9W2Qg5bHzUkkbw=="}, {"云汐", "lxk", "grVvPa3yCkM="}};
   for (const Case& c : cases) {
     EXPECT_EQ(EncipherCaptcha(c.text, c.key), c.base64) << c.text;
     std::string back;
@@ -310,7 +311,6 @@ TEST_F(SimulatorTest, SegmentServiceAnswersOverHttpsWithTheSimulatorsCa) {
   auto res = c.Get("/cc/json/mobile_tel_segment.htm?tel=12345");
   ASSERT_TRUE(res);
   EXPECT_EQ(gbk::ToUtf8(res->body).find("province:"), std::string::npos);
-
 }
 
 size_t ReadPayload(char* buffer, size_t size, size_t n, void* user) {
@@ -344,10 +344,11 @@ TEST_F(SimulatorTest, MailSinkTakesMailOverStartTlsWithLogin) {
     return rc;
   };
   const std::string gbkBody = gbk::FromUtf8("用户名：demo001\r\n项目名称：新站\r\n.短信内容：【新站】1234");
-  std::string message = "From: <sender@example.com>\r\nTo: <user@example.com>\r\n"
-                        "Subject: =?GBK?B?yerH68/uxL8=?=\r\nContent-Type: text/plain; charset=GBK\r\n"
-                        "Content-Transfer-Encoding: 8bit\r\n\r\n" +
-                        gbkBody + "\r\n";
+  std::string message =
+      "From: <sender@example.com>\r\nTo: <user@example.com>\r\n"
+      "Subject: =?GBK?B?yerH68/uxL8=?=\r\nContent-Type: text/plain; charset=GBK\r\n"
+      "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+      gbkBody + "\r\n";
   EXPECT_EQ(send("wrong-password", message), CURLE_LOGIN_DENIED);
   ASSERT_EQ(send("abcdefghijklmnop", message), CURLE_OK);
   auto mails = sim_->Mails();
@@ -413,7 +414,8 @@ TEST_F(SimulatorTest, DockingEntriesAreJoinedPausedAndDeleted) {
   ASSERT_TRUE(sim_->SetDockingStatus("demo001", code, "维护中"));
   std::string list = Get("docking", Demo("yh_zs_lb"));
   EXPECT_NE(list.find("维护中#c-" + code + "#c-[1001]京东#c-0.40#c-"), std::string::npos) << list;
-  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("正常#c-" + dockings.back().code + "#c-知乎#c-"), std::string::npos)
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("正常#c-" + dockings.back().code + "#c-知乎#c-"),
+            std::string::npos)
       << "an entry without a bracketed id";
 }
 

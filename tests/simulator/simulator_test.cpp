@@ -323,11 +323,11 @@ size_t ReadPayload(char* buffer, size_t size, size_t n, void* user) {
 
 TEST_F(SimulatorTest, MailSinkTakesMailOverStartTlsWithLogin) {
   sim_->SetMailLogin("sender@example.com", "abcdefghijklmnop");
-  auto send = [&](const std::string& password, std::string payload) {
+  auto send = [&](const std::string& password, std::string payload, long useSsl = CURLUSESSL_ALL) {
     CURL* curl = curl_easy_init();
     std::string url = "smtp://127.0.0.1:" + std::to_string(sim_->SmtpPort());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
     curl_easy_setopt(curl, CURLOPT_CAINFO, sim_->CaFile().c_str());
     curl_easy_setopt(curl, CURLOPT_USERNAME, "sender@example.com");
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
@@ -350,6 +350,8 @@ TEST_F(SimulatorTest, MailSinkTakesMailOverStartTlsWithLogin) {
       "Content-Transfer-Encoding: 8bit\r\n\r\n" +
       gbkBody + "\r\n";
   EXPECT_EQ(send("wrong-password", message), CURLE_LOGIN_DENIED);
+  EXPECT_NE(send("abcdefghijklmnop", message, CURLUSESSL_NONE), CURLE_OK) << "no login without STARTTLS";
+  EXPECT_TRUE(sim_->Mails().empty());
   ASSERT_EQ(send("abcdefghijklmnop", message), CURLE_OK);
   auto mails = sim_->Mails();
   ASSERT_EQ(mails.size(), 1u);

@@ -1,0 +1,123 @@
+// lanxi-client: the desktop client of 岚汐短信验证码平台.
+//
+//   lanxi-client                  the configured platform hosts (client.ini)
+//   lanxi-client --demo           the platform simulator, started in-process on loopback
+//   lanxi-client --screenshot DIR the simulator, then saves login.png and hall.png into DIR and exits
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/screenshots.h"
+#include "core/config.h"
+#include "entry/login_window.h"
+#include "entry/secret_store.h"
+#include "net/web_request.h"
+#include "simulator.h"
+#include "store/settings_db.h"
+#include "ui/gui_thread.h"
+
+namespace {
+
+struct Arguments {
+  bool demo = false;
+  std::string screenshotDir;
+  bool help = false;
+  std::string error;
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--demo") {
+      a.demo = true;
+    } else if (arg == "--screenshot" && i + 1 < argc) {
+      a.screenshotDir = argv[++i];
+      a.demo = true;
+    } else if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
+      a.error = "unknown option: " + arg;
+    }
+  }
+  return a;
+}
+
+// Points the configuration at the running simulator. The demo keeps its own
+// settings store so it never touches the user's remembered login.
+void UseSimulator(lanxi::Config& config, const lanxi::sim::Simulator& sim) {
+  config.apiHost = sim.ApiHost();
+  config.ports = sim.Ports();
+  config.webHost = sim.WebHost();
+  config.segmentHost = sim.SegmentHost();
+  config.extraCaFile = sim.CaFile();
+  config.smtpHost = "127.0.0.1";
+  config.smtpPort = sim.SmtpPort();
+  config.cipherKeyText = sim.CipherKeyText();
+  config.settingsRoot = lanxi::DefaultSettingsRoot() + "/demo";
+}
+
+void PrintDemoAccounts(const lanxi::sim::Simulator& sim) {
+  std::printf("岚汐 demo: simulator on %s (web %s)\n", sim.ApiHost().c_str(), sim.WebHost().c_str());
+  std::printf("Demo accounts (account / password / role):\n");
+  for (const auto& a : sim.DemoAccounts())
+    std::printf("  %-16s %-16s %s\n", a.account.c_str(), a.password.c_str(), a.role.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args = ParseArguments(argc, argv);
+  if (args.help || !args.error.empty()) {
+    if (!args.error.empty()) std::fprintf(stderr, "%s\n", args.error.c_str());
+    std::fprintf(stderr, "usage: lanxi-client [--demo] [--screenshot DIR]\n");
+    return args.help ? 0 : 2;
+  }
+  QApplication app(argc, argv);
+
+  lanxi::Config config = lanxi::LoadConfig();
+  std::unique_ptr<lanxi::sim::Simulator> sim;
+  if (args.demo) {
+    sim = std::make_unique<lanxi::sim::Simulator>();
+    if (!sim->Start()) {
+      std::fprintf(stderr, "lanxi-client: the simulator could not start\n");
+      return 1;
+    }
+    UseSimulator(config, *sim);
+    PrintDemoAccounts(*sim);
+  }
+  lanxi::SetAppConfig(config);
+  lanxi::WebRequest::SetExtraCaFile(config.extraCaFile);
+  lanxi::ui::InstallGuiBlockingWaiter();
+
+  lanxi::KeychainSecretStore secrets;
+  lanxi::LoginWindow::Options options;
+  options.secrets = &secrets;
+  options.openHall = [](lanxi::LoginWindow* login) { lanxi::app::OpenHall(login); };
+
+  if (!args.screenshotDir.empty()) {
+    lanxi::MemorySecretStore memory;  // a screenshot run leaves nothing in the desktop's keychain
+    options.secrets = &memory;
+    int rc = lanxi::app::TakeScreenshots(options, *sim, args.screenshotDir);
+    // Background workers of the hall may still run: end at once, as the hall's own exit does.
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
+
+  auto* login = new lanxi::LoginWindow(options);
+  login->setAttribute(Qt::WA_DeleteOnClose);
+  login->show();
+  QPointer<lanxi::LoginWindow> guard(login);
+  QTimer::singleShot(0, login, [guard] {
+    if (guard) guard->Create();
+  });
+  return app.exec();
+}

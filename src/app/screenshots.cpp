@@ -1,0 +1,71 @@
+#include "app/screenshots.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+
+#include "simulator.h"
+#include "ui/gui_thread.h"
+
+namespace lanxi::app {
+namespace {
+
+bool Save(QWidget* window, const QString& path) {
+  QPixmap picture = window->grab();
+  if (picture.isNull() || !picture.save(path, "PNG")) {
+    std::fprintf(stderr, "lanxi-client: could not save %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("saved %s\n", qPrintable(path));
+  return true;
+}
+
+// Waits on the GUI thread, letting the windows paint, until `done` or `ms` pass.
+template <class F>
+bool WaitFor(F done, int ms) {
+  for (int waited = 0; waited < ms && !done(); waited += 20) ui::PumpDelay(20);
+  return done();
+}
+
+}  // namespace
+
+int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, const std::string& dir) {
+  const QString out = QString::fromStdString(dir);
+  if (!QDir().mkpath(out)) {
+    std::fprintf(stderr, "lanxi-client: cannot create %s\n", dir.c_str());
+    return 1;
+  }
+  std::string account, password;
+  for (const auto& a : sim.DemoAccounts()) {
+    if (a.role == "用户") {
+      account = a.account;
+      password = a.password;
+      break;
+    }
+  }
+
+  QPointer<QWidget> hall;
+  options.openHall = [&hall](LoginWindow* login) { hall = OpenHall(login); };
+  QPointer<LoginWindow> login = new LoginWindow(options);
+  login->setAttribute(Qt::WA_DeleteOnClose);
+  login->show();
+  login->Create();
+  login->编辑框_登录账号.SetText(account);
+  login->编辑框_登录密码.SetText(password);
+  ui::PumpDelay(300);
+  if (!Save(login, out + "/login.png")) return 1;
+
+  login->Login();
+  // The hall is ready once its first activation has closed the login window.
+  if (!WaitFor([&] { return hall && hall->isVisible() && !login; }, 10000)) {
+    std::fprintf(stderr, "lanxi-client: the demo login did not reach the service hall\n");
+    return 1;
+  }
+  ui::PumpDelay(1000);  // the first page's loads
+  return Save(hall, out + "/hall.png") ? 0 : 1;
+}
+
+}  // namespace lanxi::app

@@ -1,0 +1,23 @@
+#pragma once
+// Start-up pieces of the client executable that tie the windows together.
+#include <string>
+
+#include "entry/login_window.h"
+
+class QWidget;
+
+namespace lanxi::sim {
+class Simulator;
+}
+
+namespace lanxi::app {
+
+// Opens the service hall for a logged-in LoginWindow; the hall closes the
+// login window at its first activation. Returns the hall window.
+QWidget* OpenHall(LoginWindow* login);
+
+// Logs in with the simulator's demo user, saves the login window as
+// dir/login.png and the service hall as dir/hall.png. Returns the exit code.
+int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, const std::string& dir);
+
+}  // namespace lanxi::app

@@ -1,0 +1,42 @@
+// The client executable end to end: its screenshot mode starts the simulator,
+// logs in with a demo account and must reach the service hall.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+TEST(Demo, DemoAccountReachesTheHall) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcess client;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_DATA_HOME", home.path() + "/data");
+  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  client.setProcessEnvironment(env);
+  client.start(LANXI_CLIENT_PATH, {"--screenshot", home.path() + "/shots"});
+  ASSERT_TRUE(client.waitForFinished(60000)) << "the client did not end";
+  const QString output = QString::fromUtf8(client.readAllStandardOutput());
+  EXPECT_EQ(client.exitCode(), 0) << output.toStdString() << client.readAllStandardError().toStdString();
+  EXPECT_TRUE(output.contains("demo001")) << "demo accounts are printed: " << output.toStdString();
+
+  const struct {
+    const char* file;
+    QSize size;
+  } shots[] = {{"/shots/login.png", {452, 379}}, {"/shots/hall.png", {840, 623}}};
+  for (const auto& s : shots) {
+    QImage image(home.path() + s.file);
+    EXPECT_FALSE(image.isNull()) << s.file;
+    EXPECT_EQ(image.size(), s.size) << s.file;
+  }
+}
+
+TEST(Demo, UnknownOptionIsRefused) {
+  QProcess client;
+  client.start(LANXI_CLIENT_PATH, {"--no-such-option"});
+  ASSERT_TRUE(client.waitForFinished(10000));
+  EXPECT_EQ(client.exitCode(), 2);
+  EXPECT_TRUE(client.readAllStandardError().contains("usage"));
+}

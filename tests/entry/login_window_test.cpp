@@ -1,0 +1,464 @@
+// LoginWindow on the offscreen platform against the simulator (and, where a
+// reply of a given shape is needed, a one-route loopback server).
+#include <httplib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "core/config.h"
+#include "core/gbk.h"
+#include "core/timing.h"
+#include "entry/login_logic.h"
+#include "entry/login_window.h"
+#include "entry/secret_store.h"
+#include "simulator.h"
+#include "store/settings_db.h"
+#include "ui/dialogs.h"
+#include "ui/gui_thread.h"
+
+using namespace lanxi;
+
+namespace QTest {
+// Lets QCOMPARE print program texts when they differ.
+inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
+}  // namespace QTest
+
+namespace {
+
+// Answers every "/Login/..." request with a fixed reply (GBK on the wire).
+class FixedLoginServer {
+ public:
+  explicit FixedLoginServer(const std::string& replyUtf8) : reply_(gbk::FromUtf8(replyUtf8)) {
+    server_.Get(R"(/Login/.*)", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits_;
+      res.set_content(reply_, "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FixedLoginServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Port() const { return std::to_string(port_); }
+  int Hits() const { return hits_; }
+
+ private:
+  std::string reply_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::atomic<int> hits_{0};
+  std::thread thread_;
+};
+
+std::string Account(const sim::Simulator& s, const std::string& role) {
+  for (const auto& a : s.DemoAccounts())
+    if (a.role == role) return a.account;
+  return {};
+}
+std::string Password(const sim::Simulator& s, const std::string& role) {
+  for (const auto& a : s.DemoAccounts())
+    if (a.role == role) return a.password;
+  return {};
+}
+
+int LoginRequests(const sim::Simulator& s) {
+  int n = 0;
+  for (const auto& r : s.RequestLog()) n += r.endpoint == "Login" ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+class LoginWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<sim::Simulator> sim_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::vector<std::pair<std::string, int>> messages_;
+  int hallsOpened_ = 0;
+
+  std::string Dir(const char* sub) const { return (dir_->path() + "/" + sub).toStdString(); }
+
+  // A window as main() makes one, on the temporary folders.
+  std::unique_ptr<LoginWindow> MakeWindow(SecretStore* secrets, bool create = true) {
+    LoginWindow::Options o;
+    o.runDir = Dir("run");
+    o.exeName = "lanxi-client";
+    o.secrets = secrets;
+    o.openHall = [this](LoginWindow*) { ++hallsOpened_; };
+    auto w = std::make_unique<LoginWindow>(o);
+    w->show();
+    if (create) w->Create();
+    return w;
+  }
+
+  void PointAt(const std::string& accountPort = {}) {
+    Config c;
+    c.apiHost = sim_->ApiHost();
+    c.ports = sim_->Ports();
+    if (!accountPort.empty()) c.ports.account = accountPort;
+    c.webHost = sim_->WebHost();
+    SetAppConfig(c);
+  }
+
+  void WriteRemembered(const std::string& value) {
+    SettingsDb db;
+    QVERIFY(db.OpenLibrary(DefaultSettingsRoot(), "设置"));
+    QVERIFY(db.WriteText("商户信息", "用户", "用户", value));
+  }
+  std::string ReadRemembered() {
+    SettingsDb db;
+    std::string value;
+    if (db.OpenLibrary(DefaultSettingsRoot(), "设置")) db.ReadText("商户信息", "用户", "用户", value);
+    return value;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QDir().mkpath(dir_->path() + "/run");
+    qputenv("XDG_DATA_HOME", (dir_->path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir_->path() + "/config").toUtf8());
+    sim_ = std::make_unique<sim::Simulator>();
+    QVERIFY(sim_->Start());
+    PointAt();
+    CurrentLogin().Set(LoginState{});
+    Timings().bannerPauseMs = 30;
+    Timings().loginHandoverMs = 10;
+    messages_.clear();
+    hallsOpened_ = 0;
+    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
+      messages_.emplace_back(text, style);
+      return int(ui::Ok);
+    });
+  }
+  void cleanup() {
+    ui::SetMessageBoxHandler(nullptr);
+    sim_.reset();
+    dir_.reset();
+  }
+
+  void formMatchesTheDesign() {
+    auto w = MakeWindow(nullptr, false);
+    QCOMPARE(w->windowTitle(), QString("岚汐短信验证码平台"));
+    QCOMPARE(w->size(), QSize(452, 379));
+    struct Item {
+      const char* name;
+      QRect place;
+      const char* text;
+    };
+    const Item items[] = {
+        {"图片框1", {0, 0, 448, 136}, ""},
+        {"透明标签1", {96, 161, 80, 24}, "登录账号："},
+        {"编辑框_登录账号", {153, 160, 184, 24}, ""},
+        {"透明标签2", {96, 224, 80, 24}, "登录密码："},
+        {"编辑框_登录密码", {153, 224, 182, 24}, ""},
+        {"分隔条1", {96, 183, 241, 1}, nullptr},
+        {"分隔条2", {96, 248, 241, 2}, nullptr},
+        {"透明标签_注册", {96, 264, 80, 24}, ">>新人注册<<"},
+        {"透明标签_找回密码", {261, 264, 80, 24}, ">>找回密码<<"},
+        {"超级按钮_登录", {124, 296, 184, 32}, "立即登录"},
+    };
+    for (const Item& it : items) {
+      QWidget* c = w->findChild<QWidget*>(it.name);
+      QVERIFY2(c, it.name);
+      QCOMPARE(c->geometry(), it.place);
+      if (it.text) QCOMPARE(QString::fromStdString(ui::Control(c).Text()), QString(it.text));
+    }
+  }
+
+  void loginInputRules_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");  // empty: the checks pass and a Login request goes out
+    QTest::addColumn<QString>("accountAfter");
+    QTest::addColumn<QString>("passwordAfter");
+    const QString bad = "用户名不支持中文或字符";
+    QTest::newRow("underscore") << "ab_cdef" << "123456" << bad << "ab_cdef" << "123456";
+    QTest::newRow("hyphen") << "ab-cdef" << "123456" << bad << "ab-cdef" << "123456";
+    QTest::newRow("chinese") << "岚汐abcd" << "123456" << bad << "岚汐abcd" << "123456";
+    QTest::newRow("character rule before length") << "a_" << "1" << bad << "a_" << "1";
+    QTest::newRow("account 5 bytes") << "abcde" << "123456" << "用户名长度少于6位。" << "abcde" << "123456";
+    QTest::newRow("both short: account first") << "abc" << "12" << "用户名长度少于6位。" << "abc" << "12";
+    QTest::newRow("password 5 bytes") << "abcdef" << "12345" << "密码长度少于6位。" << "abcdef" << "12345";
+    QTest::newRow("password 17 bytes") << "abcdef" << "12345678901234567" << "密码长度大于16位。" << "abcdef"
+                                       << "12345678901234567";
+    QTest::newRow("password 9 chinese = 18 bytes") << "abcdef" << "一二三四五六七八九" << "密码长度大于16位。"
+                                                   << "abcdef" << "一二三四五六七八九";
+    QTest::newRow("account 17 bytes") << "abcdefghijklmnopq" << "123456" << "用户长度大于16位。"
+                                      << "abcdefghijklmnopq" << "123456";
+    QTest::newRow("blanks removed and written back, then fail") << " ab c " << " 1 2 " << "用户名长度少于6位。"
+                                                                << "abc" << "12";
+    QTest::newRow("6 and 16 bytes, capitals, @ and .") << "A.b@C9" << "1234567890123456" << "" << "A.b@C9"
+                                                       << "1234567890123456";
+    QTest::newRow("16-byte account, 8 chinese password") << "abcdefghijklmnop" << "一二三四五六七八" << ""
+                                                         << "abcdefghijklmnop" << "一二三四五六七八";
+    QTest::newRow("blanks removed, then passes") << " user 01 " << " pass word " << "" << "user01"
+                                                 << "password";
+  }
+  void loginInputRules() {
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(QString, accountAfter);
+    QFETCH(QString, passwordAfter);
+    auto w = MakeWindow(nullptr);
+    sim_->ClearRequestLog();
+    messages_.clear();
+    w->编辑框_登录账号.SetText(account.toStdString());
+    w->编辑框_登录密码.SetText(password.toStdString());
+    w->超级按钮_登录.Click();
+    QCOMPARE(QString::fromStdString(w->编辑框_登录账号.Text()), accountAfter);
+    QCOMPARE(QString::fromStdString(w->编辑框_登录密码.Text()), passwordAfter);
+    QCOMPARE(messages_.size(), size_t(1));  // the rule's message, or the server's refusal
+    QCOMPARE(messages_[0].second, 32);
+    if (!message.isEmpty()) {
+      QCOMPARE(QString::fromStdString(messages_[0].first), message);
+      QCOMPARE(LoginRequests(*sim_), 0);
+    } else {
+      QCOMPARE(LoginRequests(*sim_), 1);
+      auto log = sim_->RequestLog();
+      QCOMPARE(QString::fromStdString(log.back().query["username"]), accountAfter);
+      QCOMPARE(QString::fromStdString(log.back().query["password"]), passwordAfter);
+    }
+    QCOMPARE(hallsOpened_, 0);
+  }
+
+  void replyFieldCount_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("proceeds");
+    QTest::newRow("10 fields: shown") << "12.5|0|a|b|问题|10001|张三|ali@x|c|778899" << false;
+    QTest::newRow("11 fields: logged in") << "12.5|3.5|a|b|问题|10001|张三|ali@x|c|778899|用户" << true;
+    QTest::newRow("empty reply: empty message") << "" << false;
+  }
+  void replyFieldCount() {
+    QFETCH(QString, reply);
+    QFETCH(bool, proceeds);
+    FixedLoginServer server(reply.toStdString());
+    PointAt(server.Port());
+    MemorySecretStore secrets;
+    auto w = MakeWindow(&secrets);
+    messages_.clear();
+    w->编辑框_登录账号.SetText("user01");
+    w->编辑框_登录密码.SetText("secret1");
+    w->Login();
+    QCOMPARE(hallsOpened_, proceeds ? 1 : 0);
+    if (proceeds) {
+      QVERIFY2(messages_.empty(), messages_.empty() ? "" : messages_[0].first.c_str());
+      LoginState s = CurrentLogin().Get();
+      QCOMPARE(s.account, std::string("user01"));
+      QCOMPARE(s.password, std::string("secret1"));
+      QCOMPARE(s.balance, std::string("12.5"));
+      QCOMPARE(s.developerBalance, std::string("3.5"));
+      QCOMPARE(s.securityQuestion, std::string("问题"));
+      QCOMPARE(s.contactQq, std::string("10001"));
+      QCOMPARE(s.realName, std::string("张三"));
+      QCOMPARE(s.alipayAccount, std::string("ali@x"));
+      QCOMPARE(s.serviceQq, std::string("778899"));
+      QCOMPARE(s.role, std::string("用户"));
+      QVERIFY(!w->BannerRunning());
+      QCOMPARE(ReadRemembered(), std::string("user01|*keychain*"));
+      QCOMPARE(secrets.Secrets()["user01"], std::string("secret1"));
+    } else {
+      QCOMPARE(messages_.size(), size_t(1));
+      QCOMPARE(QString::fromStdString(messages_[0].first), reply);
+      QVERIFY(w->BannerRunning());
+      QCOMPARE(ReadRemembered(), std::string());
+    }
+  }
+
+  void merchantRefused() {
+    MemorySecretStore secrets;
+    auto w = MakeWindow(&secrets);
+    const std::string account = Account(*sim_, "商户");
+    QVERIFY(!account.empty());
+    w->编辑框_登录账号.SetText(account);
+    w->编辑框_登录密码.SetText(Password(*sim_, "商户"));
+    w->Login();
+    QCOMPARE(messages_.size(), size_t(1));
+    QCOMPARE(messages_[0].first, std::string("商户帐号禁止登录岚汐客户端"));
+    QCOMPARE(hallsOpened_, 0);
+    QCOMPARE(CurrentLogin().Get().role, std::string("商户"));  // the state keeps what was written
+    QCOMPARE(ReadRemembered(), std::string());                // nothing remembered
+    QVERIFY(secrets.Secrets().empty());
+    QVERIFY(w->BannerRunning());
+  }
+
+  void rememberedAcrossStarts() {
+    MemorySecretStore secrets;
+    const std::string account = Account(*sim_, "用户"), password = Password(*sim_, "用户");
+    {
+      auto first = MakeWindow(&secrets);
+      QCOMPARE(first->编辑框_登录账号.Text(), std::string());
+      first->编辑框_登录账号.SetText(account);
+      first->编辑框_登录密码.SetText(password);
+      first->Login();
+      QCOMPARE(hallsOpened_, 1);
+    }
+    // The settings store holds the account and the marker, never the password.
+    QCOMPARE(ReadRemembered(), account + "|*keychain*");
+    {
+      auto second = MakeWindow(&secrets);
+      QCOMPARE(second->编辑框_登录账号.Text(), account);
+      QCOMPARE(second->编辑框_登录密码.Text(), password);
+    }
+    // Without a reachable secret store only the account comes back.
+    secrets.SetReachable(false);
+    {
+      auto third = MakeWindow(&secrets);
+      QCOMPARE(third->编辑框_登录账号.Text(), account);
+      QCOMPARE(third->编辑框_登录密码.Text(), std::string());
+    }
+    {
+      auto noStore = MakeWindow(nullptr);
+      QCOMPARE(noStore->编辑框_登录账号.Text(), account);
+      QCOMPARE(noStore->编辑框_登录密码.Text(), std::string());
+    }
+  }
+
+  void storedValueShapes_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no bar: boxes stay empty") << "user01" << "" << "";
+    QTest::newRow("more bars: first two parts") << "user01|oldpass|x|y" << "user01" << "oldpass";
+    QTest::newRow("marker, nothing in the secret store") << "user01|*keychain*" << "user01" << "";
+  }
+  void storedValueShapes() {
+    QFETCH(QString, stored);
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    MemorySecretStore secrets;
+    { auto w = MakeWindow(&secrets); }  // creates the library and tables
+    WriteRemembered(stored.toStdString());
+    auto w = MakeWindow(&secrets);
+    QCOMPARE(QString::fromStdString(w->编辑框_登录账号.Text()), account);
+    QCOMPARE(QString::fromStdString(w->编辑框_登录密码.Text()), password);
+  }
+
+  void preLoginSetsServiceQq() {
+    // Empty boxes: the pre-login still goes out, with empty credentials.
+    {
+      FixedLoginServer server("0|0|0|0|0|0|0|0|0|445566|用户");
+      PointAt(server.Port());
+      auto w = MakeWindow(nullptr);
+      QCOMPARE(server.Hits(), 1);
+      QCOMPARE(CurrentLogin().Get().serviceQq, std::string("445566"));
+      QVERIFY(messages_.empty());
+      QCOMPARE(CurrentLogin().Get().account, std::string());  // nothing else of the reply is used
+    }
+    // Ten fields: serviceQq is left alone.
+    {
+      CurrentLogin().Update([](LoginState& s) { s.serviceQq = "kept"; });
+      FixedLoginServer server("0|0|0|0|0|0|0|0|0|445566");
+      PointAt(server.Port());
+      auto w = MakeWindow(nullptr);
+      QCOMPARE(server.Hits(), 1);
+      QCOMPARE(CurrentLogin().Get().serviceQq, std::string("kept"));
+    }
+  }
+
+  void versionFileDecision() {
+    struct Case {
+      const char* file;
+      bool update;
+      const char* remote;
+    };
+    const Case cases[] = {
+        {"说明\r\n版本号:6.6", false, "6.6"},
+        {"版本号:6.6\r\n", true, "6.6\r\n"},
+        {"版本号:6.5\r\n版本号:6.6", false, "6.6"},
+        {"版本号:6.6 ", true, "6.6 "},
+        {"版本号:7.0", true, "7.0"},
+        {"版本号 6.6", true, ""},
+        {"version 7", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+      UpdateDecision d = DecideUpdate(c.file, "6.6");
+      QVERIFY2(d.update == c.update, c.file);
+      QCOMPARE(d.remoteVersion, std::string(c.remote));
+    }
+    // A differing version still starts the client normally.
+    sim_->SetVersionText("6.7");
+    auto w = MakeWindow(nullptr);
+    QVERIFY(w->Decision().update);
+    QCOMPARE(w->Decision().remoteVersion, std::string("6.7"));
+    QVERIFY(w->BannerRunning());
+    QCOMPARE(LoginRequests(*sim_), 1);  // the pre-login ran
+  }
+
+  void leftoversAndCleanupTimer() {
+    const QString run = QString::fromStdString(Dir("run"));
+    const QStringList names = {"岚汐客户端.zip", "岚汐客户端.exe.gx", "lanxi-client.gx"};
+    for (const QString& n : names) {
+      QFile f(run + "/" + n);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QFile keep(run + "/other.gx");
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    auto w = MakeWindow(nullptr);
+    for (const QString& n : names) QVERIFY2(!QFile::exists(run + "/" + n), qPrintable(n));
+    QVERIFY(QFile::exists(run + "/other.gx"));
+    // The timer keeps removing the old executable while the window waits.
+    {
+      QFile f(run + "/lanxi-client.gx");
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(run + "/lanxi-client.gx"), 2000);
+    QCOMPARE(w->时钟1.Period(), 100);
+    // A successful login stops it.
+    w->编辑框_登录账号.SetText(Account(*sim_, "用户"));
+    w->编辑框_登录密码.SetText(Password(*sim_, "用户"));
+    w->Login();
+    QCOMPARE(hallsOpened_, 1);
+    QCOMPARE(w->时钟1.Period(), 0);
+  }
+
+  void bannerStripSlides() {
+    Timings().bannerPauseMs = 400;
+    auto w = MakeWindow(nullptr);
+    QVERIFY(!w->图片框1.Visible());
+    const auto& clones = w->BannerClones();
+    QCOMPARE(clones.size(), size_t(4));
+    for (int k = 0; k < 4; ++k) {
+      QVERIFY2(clones[k].HasPicture(), "the simulator serves all four pictures");
+      QCOMPARE(clones[k].Left(), k * 448);
+    }
+    // After the first slide the second picture stands at -2.
+    QTRY_COMPARE_WITH_TIMEOUT(clones[1].Left(), -2, 3000);
+    QCOMPARE(clones[0].Left(), -450);
+    w.reset();  // stops the worker on the way
+  }
+
+  void bannerWithoutPictures() {
+    sim_->SetServiceDown("web", true);
+    auto w = MakeWindow(nullptr);
+    QCOMPARE(w->BannerClones().size(), size_t(4));
+    for (const auto& c : w->BannerClones()) QVERIFY(!c.HasPicture());
+    QVERIFY(w->BannerRunning());
+    QVERIFY(!w->Decision().update);
+  }
+};
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ui::InstallGuiBlockingWaiter();
+  LoginWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "login_window_test.moc"

@@ -60,6 +60,10 @@ void UseSimulator(lanxi::Config& config, const lanxi::sim::Simulator& sim) {
   config.extraCaFile = sim.CaFile();
   config.smtpHost = "127.0.0.1";
   config.smtpPort = sim.SmtpPort();
+  // The mail sink takes any log-on; these stand for the platform's mailboxes.
+  config.smtpUser = "noreply@lanxi.demo";
+  config.smtpPassword = "demodemodemodemo";
+  config.mailRecipient = "operator@lanxi.demo";
   config.cipherKeyText = sim.CipherKeyText();
   config.settingsRoot = lanxi::DefaultSettingsRoot() + "/demo";
 }

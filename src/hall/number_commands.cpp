@@ -1,0 +1,156 @@
+#include "hall/number_commands.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "core/timing.h"
+#include "protocol/replies.h"
+#include "protocol/request.h"
+#include "ui/dialogs.h"
+#include "ui/gui_thread.h"
+
+namespace lanxi {
+
+namespace {
+
+using protocol::Api;
+
+// Number (column 1) and project id (column 7) of every row, top to bottom.
+std::vector<std::pair<std::string, std::string>> HeldNumbers(const NumberList& numbers) {
+  std::vector<std::pair<std::string, std::string>> held;
+  for (const auto& row : numbers.ReadAll()) held.emplace_back(row.Cell(numcol::kPhone), row.Cell(numcol::kProjectId));
+  return held;
+}
+
+void SendRelease(bool blacklist, const std::string& projectId, const std::string& phone) {
+  const Api api = blacklist ? Api::Defriend : Api::LetOut;
+  protocol::Request(api, protocol::LoggedInUrl(api, {projectId, phone}));
+}
+
+// Releases every held number, one request per row with a pause after each;
+// the replies are not examined. False when the thread was asked to stop.
+bool ReleasePhase(const NumbersPage& page, bool blacklist) {
+  for (const auto& [phone, projectId] : HeldNumbers(page.numbers)) {
+    SendRelease(blacklist, projectId, phone);
+    if (!ui::PumpDelay(Timings().releaseGapMs)) return false;
+  }
+  return true;
+}
+
+// A GetPhone success carries the number in field 2.
+bool TakeSucceeded(const protocol::StatusRecord& r) { return r.ok && !r.record.Field(2).empty(); }
+
+// "默认" means no filter; otherwise the item's index or its own text.
+std::string FilterValue(const ui::DropDown& box, bool byIndex) {
+  const std::string text = box.CurrentText();
+  if (text.empty() || text == "默认") return {};
+  return byIndex ? std::to_string(box.CurrentIndex()) : text;
+}
+
+}  // namespace
+
+TakeFilters ReadTakeFilters(const NumbersPage& page) {
+  return {FilterValue(page.carrier, true), FilterValue(page.region, false), FilterValue(page.card, true)};
+}
+
+void BatchTake(const NumbersPage& page) {
+  if (ToInt(page.count.Text()) > kMaxTake) {
+    ui::MessageBox(number_text::kTooMany, ui::StyleQuestion);
+    return;
+  }
+  page.SetNumberGroupEnabled(false);
+  const ChooserProject project = CurrentProject(page);
+  if (!project.item.empty() && project.id >= kLowestProjectId) {
+    page.progress.SetText(number_text::kReleasingBatch);
+    if (!ReleasePhase(page, false)) return;
+    page.numbers.DeleteAll();
+    page.progress.SetText("");
+    page.namedNumber.SetText("");
+
+    const TakeFilters f = ReadTakeFilters(page);
+    const std::string url = protocol::LoggedInUrl(Api::GetPhone, {project.idText, f.carrier, f.region, f.card, ""},
+                                                  protocol::form::kTakeBatch);
+    // The count is read again: it may have been changed during the release phase.
+    const int wanted = ToInt(page.count.Text());
+    for (int i = 0; i < wanted; ++i) {
+      const std::string reply = protocol::Request(Api::GetPhone, url);
+      const protocol::StatusRecord r = protocol::ReadStatusFirst(reply);
+      if (TakeSucceeded(r)) {
+        page.numbers.Append(r.record.Field(2), NowTakeTime(), project.idText);
+      } else if (r.record.Count() >= 1 && page.numbers.Count() == 0) {
+        ui::MessageBox(r.ok ? reply : r.message, ui::StyleQuestion);
+        break;
+      }
+      if (!ui::PumpDelay(Timings().takeGapMs)) return;
+    }
+  }
+  page.SetNumberGroupEnabled(true);
+}
+
+void NamedTake(const NumbersPage& page) {
+  page.SetNumberGroupEnabled(false);
+  const ChooserProject project = CurrentProject(page);
+  const std::string named = page.namedNumber.Text();
+  if (!project.item.empty() && project.id >= kLowestProjectId && !named.empty()) {
+    page.progress.SetText(number_text::kReleasingNamed);
+    ReleasePhase(page, false);
+    page.numbers.DeleteAll();
+    page.progress.SetText("");
+
+    const std::string reply = protocol::Request(
+        Api::GetPhone, protocol::LoggedInUrl(Api::GetPhone, {project.idText, named}, protocol::form::kTakeNamed));
+    const protocol::StatusRecord r = protocol::ReadStatusFirst(reply);
+    if (r.record.Count() >= 1) {
+      if (TakeSucceeded(r))
+        page.numbers.Append(r.record.Field(2), NowTakeTime(), project.idText);
+      else
+        ui::MessageBox(r.ok ? reply : r.message, ui::StyleQuestion);
+    }
+  }
+  page.SetNumberGroupEnabled(true);
+}
+
+void ReleaseAll(const NumbersPage& page, bool blacklist) {
+  page.SetNumberGroupEnabled(false);
+  page.progress.SetText(blacklist ? number_text::kReleasingBatch : number_text::kReleasingNamed);
+  ReleasePhase(page, blacklist);
+  page.numbers.DeleteAll();
+  page.progress.SetText("");
+  page.SetNumberGroupEnabled(true);
+}
+
+void ReleaseSelected(const NumbersPage& page, bool blacklist) {
+  if (ui::MessageBox(blacklist ? number_text::kAskBlacklist : number_text::kAskRelease, ui::StyleYesNo) != ui::Yes)
+    return;
+  const std::optional<NumberRow> row = page.numbers.Selected();
+  SendRelease(blacklist, row ? row->Cell(numcol::kProjectId) : std::string(),
+              row ? row->Cell(numcol::kPhone) : std::string());
+  // The row is found again by its identity: the list may have changed while the request ran.
+  if (row) page.numbers.Delete(row->id);
+}
+
+void ReuseSelected(const NumbersPage& page) {
+  const ChooserProject project = CurrentProject(page);
+  if (project.item.empty() || project.id < kLowestProjectId) return;
+  const std::optional<NumberRow> row = page.numbers.Selected();
+  if (!row || row->Cell(numcol::kPhone).empty()) return;
+
+  page.hall.SetEnabled(false);
+  const std::string reply = protocol::Request(
+      Api::GetPhone,
+      protocol::LoggedInUrl(Api::GetPhone, {project.idText, row->Cell(numcol::kPhone)}, protocol::form::kTakeReuse));
+  const protocol::StatusRecord r = protocol::ReadStatusFirst(reply);
+  if (!r.ok) {
+    ui::MessageBox(r.message, ui::StyleQuestion);
+  } else {
+    // A success without a number keeps the number the row holds.
+    const std::string phone = r.record.Field(2).empty() ? row->Cell(numcol::kPhone) : r.record.Field(2);
+    page.numbers.Renew(row->id, {{numcol::kPhone, phone},
+                                 {numcol::kStatus, number_text::kWaitingAgain},
+                                 {numcol::kTakenAt, NowTakeTime()}});
+  }
+  page.hall.SetEnabled(true);
+}
+
+}  // namespace lanxi

@@ -1,0 +1,51 @@
+#pragma once
+// Taking numbers, releasing and blacklisting them, and taking a held number
+// again. Each takes the page's controls; which thread runs it is given per
+// function.
+#include <string>
+
+#include "hall/numbers_page.h"
+
+namespace lanxi {
+
+namespace number_text {
+inline constexpr const char* kTooMany = "一次最多只能取10个号码";
+inline constexpr const char* kReleasingBatch = "正在释放当前列表手机号码中请稍候..";  // batch take, blacklist all
+inline constexpr const char* kReleasingNamed = "当前正在释放列表手机号码中请稍候..";  // named take, release all
+inline constexpr const char* kAskRelease = "释放号码";
+inline constexpr const char* kAskBlacklist = "拉黑号码";
+inline constexpr const char* kWaitingAgain = "还没有收到短信";
+}  // namespace number_text
+
+// At most this many numbers per batch take.
+inline constexpr int kMaxTake = 10;
+
+// Filter values of a batch take, as they go into the request.
+struct TakeFilters {
+  std::string carrier;  // "" for "默认", else the item index: 1 移动, 2 联通, 3 电信
+  std::string region;   // "" for "默认", else the region name
+  std::string card;     // "" for "默认", else the item index: 1 实卡, 2 虚拟卡
+};
+TakeFilters ReadTakeFilters(const NumbersPage& page);
+
+// "获取号码": releases the held numbers, empties the list and takes as many
+// numbers as `编辑框_取号_获取数量` asks for (at most 10). Runs on its own thread.
+void BatchTake(const NumbersPage& page);
+
+// "指定取号": releases the held numbers, empties the list and asks for the
+// number in `编辑框_取号_指定` (window thread).
+void NamedTake(const NumbersPage& page);
+
+// "释放号码" / "号码加黑" buttons: release (or blacklist) every number in the
+// list, then empty it (window thread).
+void ReleaseAll(const NumbersPage& page, bool blacklist);
+
+// "释放号码" / "拉黑号码" of the popup: after a Yes, release (or blacklist)
+// the selected row's number and delete that row (window thread).
+void ReleaseSelected(const NumbersPage& page, bool blacklist);
+
+// "再次使用号码": asks for the selected row's number again under the chooser's
+// project and restarts its wait (window thread).
+void ReuseSelected(const NumbersPage& page);
+
+}  // namespace lanxi

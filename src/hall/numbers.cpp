@@ -1,0 +1,57 @@
+#include "hall/numbers.h"
+
+#include <memory>
+
+#include <QAbstractButton>
+#include <QTableWidget>
+
+#include "core/config.h"
+#include "hall/attribution_worker.h"
+#include "hall/copy_commands.h"
+#include "hall/number_commands.h"
+#include "hall/project_chooser.h"
+#include "hall/sms_poller.h"
+
+namespace lanxi {
+
+void AttachNumbers(HallWindow& hall) {
+  const NumbersPage page = NumbersPage::Of(hall);
+  HallWindow* w = &hall;
+
+  auto onClick = [w](const ui::Button& button, std::function<void()> f) {
+    QObject::connect(button.Get(), &QAbstractButton::clicked, w, [f = std::move(f)] { f(); });
+  };
+  onClick(page.refreshChooser, [w, page] {
+    w->Threads().Start([page](const CancelToken&) { LoadProjectChooser(page); });
+  });
+  onClick(page.search, [page] { SearchProjects(page); });
+  onClick(page.take, [w, page] { w->Threads().Start([page](const CancelToken&) { BatchTake(page); }); });
+  onClick(page.takeNamed, [page] { NamedTake(page); });
+  onClick(page.releaseAll, [page] { ReleaseAll(page, false); });
+  onClick(page.blacklistAll, [page] { ReleaseAll(page, true); });
+  QObject::connect(page.numbers.Control().Get(), &QTableWidget::cellDoubleClicked, w,
+                   [page] { CopyOnDoubleClick(page); });
+
+  HallHooks& h = hall.hooks;
+  h.copyPhone = [page] { CopySelectedPhone(page); };
+  h.copyCode = [page] { CopySelectedCode(page); };
+  h.copyAllPhones = [page] { CopyAllPhones(page); };
+  h.copySms = [page] { CopySelectedSms(page); };
+  h.reuseNumber = [page] { ReuseSelected(page); };
+  h.releaseNumber = [page] { ReleaseSelected(page, false); };
+  h.blacklistNumber = [page] { ReleaseSelected(page, true); };
+  h.copyDetailPhone = [page] { CopyDetailPhone(page); };
+  h.copyDetailSms = [page] { CopyDetailSms(page); };
+  h.copyOrderNumber = [page] { CopyOrderNumber(page); };
+
+  std::vector<HallHooks::Worker> workers;
+  workers.push_back([page](const CancelToken& token) { SmsPoller(page).Run(token); });
+  for (auto& other : h.workers) workers.push_back(std::move(other));
+  workers.push_back([page, host = AppConfig().segmentHost](const CancelToken& token) {
+    AttributionWorker(page, host).Run(token);
+  });
+  workers.push_back([page](const CancelToken&) { LoadProjectChooser(page); });
+  h.workers = std::move(workers);
+}
+
+}  // namespace lanxi

@@ -1,0 +1,100 @@
+#include "hall/sms_poller.h"
+
+#include "core/gbk.h"
+#include "core/text.h"
+#include "core/timing.h"
+#include "protocol/replies.h"
+#include "protocol/request.h"
+#include "ui/gui_thread.h"
+
+namespace lanxi {
+
+namespace {
+constexpr const char* kCodePattern = "[0-9][0-9]{0,}";
+
+bool IsFinal(const std::string& status) {
+  return status == sms_text::kArrived || Contains(status, sms_text::kServerStopped) ||
+         Contains(status, sms_text::kServerArrived);
+}
+}  // namespace
+
+std::string ExtractCode(RegexMatcher& matcher, const std::string& sms) {
+  matcher.Execute(kCodePattern, sms);
+  return matcher.MatchText(1);
+}
+
+PollOutcome ReadPollReply(RegexMatcher& matcher, const std::string& reply) {
+  const protocol::FieldRecord r(reply);
+  PollOutcome out;
+  if (r.Count() < 3) {
+    out.status = reply;
+  } else if (r.Field(1) == "1") {
+    out.arrived = true;
+    out.status = sms_text::kArrived;
+    out.sms = r.Field(3);
+    out.code = ExtractCode(matcher, out.sms);
+  } else {
+    out.status = r.Field(3);
+  }
+  return out;
+}
+
+void SmsPoller::Run(const CancelToken& token) {
+  while (!token.StopRequested()) {
+    if (!Pass(token)) return;
+    if (!ui::PumpDelay(Timings().smsPassMs)) return;
+  }
+}
+
+bool SmsPoller::Pass(const CancelToken& token) {
+  const int rows = page_.numbers.Count();
+  for (int i = 0; i < rows; ++i) {
+    if (token.StopRequested()) return false;
+    if (!PollRow(i, token)) return false;
+    if (!ui::PumpDelay(Timings().smsRowMs)) return false;
+  }
+  return true;
+}
+
+bool SmsPoller::PollRow(int position, const CancelToken& token) {
+  const ChooserProject project = CurrentProject(page_);
+  if (project.item.empty() || project.id < kLowestProjectId) return true;
+  const std::optional<NumberRow> row = page_.numbers.Read(position);
+  if (!row) return true;  // the list got shorter during the pass
+  const std::string& takenAt = row->Cell(numcol::kTakenAt);
+  const std::string& status = row->Cell(numcol::kStatus);
+  if (takenAt.empty() || IsFinal(status)) return true;
+
+  const std::optional<long long> taken = ReadTakeTime(takenAt);
+  if (!taken) return true;  // not a time this client wrote: nothing to measure
+  const long long waitedSeconds = NowSeconds() - *taken;
+  if (waitedSeconds * 1000 > Timings().smsTimeoutMs) {
+    page_.numbers.Write(row->id, {{numcol::kStatus, sms_text::kTimedOut}});
+    return true;
+  }
+  if (!status.empty() && !Contains(status, sms_text::kWaiting)) return true;
+
+  // Every write names the row by its identity, so a row deleted, emptied or
+  // reused meanwhile never receives this number's result.
+  if (!page_.numbers.Write(row->id, {{numcol::kStatus, sms_text::kPolling}})) return true;
+  if (!ui::PumpDelay(Timings().smsPollGapMs)) return false;
+  const std::string reply = Request(protocol::LoggedInUrl(protocol::Api::GetMessage,
+                                                          {project.idText, row->Cell(numcol::kPhone)}));
+  if (token.StopRequested()) return false;
+  const PollOutcome out = ReadPollReply(matcher_, reply);
+  if (out.arrived)
+    page_.numbers.Write(row->id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
+  else
+    page_.numbers.Write(row->id, {{numcol::kStatus, out.status}});
+  return true;
+}
+
+std::string SmsPoller::Request(const std::string& url) {
+  const int t = Timings().hallRequestMs;
+  request_.SetTimeouts(t, t, t, t);
+  request_.Open("GET", url);
+  request_.Send();
+  return gbk::ToUtf8(request_.ResponseBodyText());
+}
+
+}  // namespace lanxi

@@ -2,6 +2,7 @@
 
 #include "app/screenshots.h"
 #include "hall/hall_window.h"
+#include "hall/numbers.h"
 
 namespace lanxi::app {
 
@@ -9,6 +10,7 @@ QWidget* OpenHall(LoginWindow* login) {
   auto* hall = new HallWindow();
   hall->setAttribute(Qt::WA_DeleteOnClose);
   hall->SetLoginWindow(login);
+  AttachNumbers(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

@@ -402,6 +402,32 @@ class NumbersTest : public QObject {
     (void)late2;
   }
 
+  // GetMessage replies of every shape, the malformed ones included.
+  void pollReplies() {
+    struct Case {
+      const char* reply;
+      bool arrived;
+      const char* status, *sms, *code;
+    };
+    const std::vector<Case> cases = {
+        {"", false, "", "", ""},  // failed request: polled again next pass
+        {"1|13800000000", false, "1|13800000000", "", ""},  // too short: the reply itself, polling ends
+        {"1|13800000000|", false, "1|13800000000|", "", ""},  // a final "|" adds no field
+        {"0|0|", false, "0|0|", "", ""},
+        {"1|13800000000|验证码 2024 年 887766", true, sms_text::kArrived, "验证码 2024 年 887766", "2024"},
+        {"1|13800000000|前|887766", true, sms_text::kArrived, "前", ""},
+        {"1||abc", true, sms_text::kArrived, "abc", ""},
+        {"0|13800000000|还没有收到短信", false, "还没有收到短信", "", ""},
+        {"2|13800000000|已停止获取原因：超时|x", false, "已停止获取原因：超时", "", ""},
+    };
+    RegexMatcher m;
+    for (const auto& c : cases) {
+      const PollOutcome out = ReadPollReply(m, c.reply);
+      QVERIFY2(out.arrived == c.arrived && out.status == c.status && out.sms == c.sms && out.code == c.code,
+               (std::string(c.reply) + " -> " + out.status + " / " + out.sms + " / " + out.code).c_str());
+    }
+  }
+
   // Release and blacklist, one and all; reuse.
   void releaseAndReuse() {
     Hall h;

@@ -1,5 +1,6 @@
 #include "entry/login_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,11 +30,42 @@ const char* const kBannerPaths[4] = {"/syrp.jpg", "/syrp1.jpg", "/syrp2.jpg", "/
 
 }  // namespace
 
+// Marks a handler as running for its whole scope; the last one to end
+// carries out a close that was held back meanwhile.
+class LoginWindow::HandlerScope {
+ public:
+  explicit HandlerScope(LoginWindow& window) : window_(window) { ++window_.handlersRunning_; }
+  ~HandlerScope() {
+    if (--window_.handlersRunning_ == 0 && window_.closeHeld_) {
+      window_.closeHeld_ = false;
+      window_.close();
+    }
+  }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  LoginWindow& window_;
+};
+
 LoginWindow::LoginWindow(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   BuildForm();
 }
 
-LoginWindow::~LoginWindow() { StopBannerStrip(); }
+LoginWindow::~LoginWindow() {
+  // Stopping the banner worker processes events; no close may start now.
+  ++handlersRunning_;
+  StopBannerStrip();
+}
+
+void LoginWindow::closeEvent(QCloseEvent* event) {
+  if (handlersRunning_ > 0) {
+    closeHeld_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
 
 void LoginWindow::BuildForm() {
   using ui::Place;
@@ -71,6 +103,7 @@ std::string LoginWindow::SettingsRoot() const {
 }
 
 void LoginWindow::Create() {
+  HandlerScope scope(*this);
   const Config config = AppConfig();
 
   // Steps 2-3: the clean-up timer, the version and the executable's name.
@@ -209,6 +242,7 @@ void LoginWindow::PreLogin() {
 void LoginWindow::Login() {
   // A second click while the first login is still waiting does nothing.
   if (loginRunning_) return;
+  HandlerScope scope(*this);
   loginRunning_ = true;
   struct Reset {
     bool& flag;

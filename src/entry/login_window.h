@@ -62,7 +62,15 @@ class LoginWindow : public QWidget {
   ui::Label 透明标签_找回密码;
   ui::Button 超级按钮_登录;
 
+ protected:
+  // A close asked for while a handler of this window runs (its waits keep the
+  // window's events flowing) is held back and carried out when the handler
+  // has returned, so the window is never destroyed under its own handler.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  class HandlerScope;
+
   void BuildForm();
   void FetchBanners();
   void StartBannerStrip();
@@ -80,6 +88,8 @@ class LoginWindow : public QWidget {
   std::vector<ui::PictureBox> clones_;
   WorkerThread banner_;
   bool loginRunning_ = false;
+  int handlersRunning_ = 0;
+  bool closeHeld_ = false;
 };
 
 }  // namespace lanxi

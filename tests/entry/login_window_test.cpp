@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <memory>
@@ -441,6 +443,44 @@ class LoginWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(clones[1].Left(), -2, 3000);
     QCOMPARE(clones[0].Left(), -450);
     w.reset();  // stops the worker on the way
+  }
+
+  // The desktop's close button pressed while a handler waits for the network
+  // (slow version file at start-up, slow Login reply): the window closes once
+  // the handler is done, never under it.
+  void closeWhileAHandlerWaits_data() {
+    QTest::addColumn<QString>("slowGroup");
+    QTest::addColumn<bool>("login");
+    QTest::newRow("start-up: version file") << "web" << false;
+    QTest::newRow("login request") << "account" << true;
+  }
+  void closeWhileAHandlerWaits() {
+    QFETCH(QString, slowGroup);
+    QFETCH(bool, login);
+    LoginWindow::Options o;
+    o.runDir = Dir("run");
+    o.exeName = "lanxi-client";
+    o.openHall = [this](LoginWindow*) { ++hallsOpened_; };
+    QPointer<LoginWindow> w = new LoginWindow(o);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (login) {
+      w->Create();
+      w->编辑框_登录账号.SetText(Account(*sim_, "用户"));
+      w->编辑框_登录密码.SetText(Password(*sim_, "用户"));
+    }
+    sim_->SetServiceDelayMs(slowGroup.toStdString(), 400);
+    QWindow* window = w->windowHandle();
+    // Arrives the way the platform delivers the close button, during the wait.
+    QTimer::singleShot(100, window, [window] { QWindowSystemInterface::handleCloseEvent(window); });
+    if (login)
+      w->Login();
+    else
+      w->Create();
+    QVERIFY2(w, "the window was destroyed while its handler ran");
+    QCOMPARE(hallsOpened_, login ? 1 : 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(!w, "the close asked for during the wait must still happen", 3000);
   }
 
   void bannerWithoutPictures() {

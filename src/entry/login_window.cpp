@@ -83,6 +83,8 @@ void LoginWindow::BuildForm() {
   分隔条2 = ui::MakeSplitterLine(this, "分隔条2", Place{96, 248, 241, 2});
   ui::ClickLabel* reg = ui::MakeClickLabel(this, "透明标签_注册", ">>新人注册<<", Place{96, 264, 80, 24});
   ui::ClickLabel* recover = ui::MakeClickLabel(this, "透明标签_找回密码", ">>找回密码<<", Place{261, 264, 80, 24});
+  ui::FitTextToWidth(reg);
+  ui::FitTextToWidth(recover);
   透明标签_注册 = reg;
   透明标签_找回密码 = recover;
   QObject::connect(reg, &ui::ClickLabel::leftPressed, this, [this] {

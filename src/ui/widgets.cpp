@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -307,6 +309,16 @@ QTimer* MakeTimer(QObject* parent, const std::string& name, int periodMs, std::f
   });
   if (periodMs > 0) timer->start(periodMs);
   return timer;
+}
+
+void FitTextToWidth(QLabel* label, int minPixelSize) {
+  QFont font = label->font();
+  int pixels = QFontInfo(font).pixelSize();
+  const int room = label->contentsRect().width();
+  while (pixels > minPixelSize && QFontMetrics(font).horizontalAdvance(label->text()) > room) {
+    font.setPixelSize(--pixels);
+  }
+  label->setFont(font);
 }
 
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,

@@ -192,6 +192,12 @@ QFrame* MakeDecoration(QWidget* parent, const std::string& name, Place place);
 // InstallGuiBlockingWaiter) is delivered once after the wait.
 QTimer* MakeTimer(QObject* parent, const std::string& name, int periodMs, std::function<void()> onTick);
 
+// Makes a label's whole text fit its width: when the text is wider than the
+// label with the current font, the font is made smaller, a pixel at a time,
+// down to `minPixelSize` at most. The label's place and size stay as designed
+// (the designs were drawn for a font narrower than most desktop fonts).
+void FitTextToWidth(QLabel* label, int minPixelSize = 8);
+
 // Gives a top-level window its fixed client size and title.
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,
                  int clientHeight);

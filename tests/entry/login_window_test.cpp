@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -177,6 +178,14 @@ class LoginWindowTest : public QObject {
       QVERIFY2(c, it.name);
       QCOMPARE(c->geometry(), it.place);
       if (it.text) QCOMPARE(QString::fromStdString(ui::Control(c).Text()), QString(it.text));
+    }
+    // The link texts show whole within their design width.
+    for (const char* name : {"透明标签_注册", "透明标签_找回密码"}) {
+      auto* label = w->findChild<QLabel*>(name);
+      QVERIFY2(label, name);
+      const int needed = label->fontMetrics().horizontalAdvance(label->text());
+      QVERIFY2(needed <= label->contentsRect().width(),
+               qPrintable(QString("%1 needs %2 px, has %3").arg(name).arg(needed).arg(label->contentsRect().width())));
     }
   }
 

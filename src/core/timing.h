@@ -18,6 +18,7 @@ struct Timing {
   int bannerStepMs = 1;           // banner strip: pause between 10-pixel steps
   int bannerPauseMs = 3000;       // banner strip: a picture stands still this long
   int loginHandoverMs = 200;      // after a successful login, before the hall opens
+  int secretStoreMs = 10000;      // longest wait for the desktop's secret store (remembered password)
 
   // Numbers and SMS.
   int releaseGapMs = 200;       // between release / blacklist requests of a batch

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include "core/timing.h"
+
 namespace lanxi {
 namespace {
 
@@ -42,7 +44,7 @@ bool KeychainSecretStore::Store(const std::string& account, const std::string& p
   job->setInsecureFallback(false);
   job->setKey(QString::fromStdString(account));
   job->setTextData(QString::fromStdString(password));
-  return RunJob(job, timeoutMs_);
+  return RunJob(job, Timings().secretStoreMs);
 }
 
 std::optional<std::string> KeychainSecretStore::Load(const std::string& account) {
@@ -50,7 +52,7 @@ std::optional<std::string> KeychainSecretStore::Load(const std::string& account)
   job->setInsecureFallback(false);
   job->setKey(QString::fromStdString(account));
   std::optional<std::string> result;
-  RunJob(job, timeoutMs_, [&result](QKeychain::Job* j) {
+  RunJob(job, Timings().secretStoreMs, [&result](QKeychain::Job* j) {
     result = static_cast<QKeychain::ReadPasswordJob*>(j)->textData().toStdString();
   });
   return result;

@@ -20,15 +20,12 @@ class SecretStore {
 
 // The desktop secret store through QtKeychain (Secret Service, KWallet, ...),
 // service name "lanxi-client". Each call waits for its keychain job in a local
-// event loop on the calling thread (GUI thread) and gives up after `timeoutMs`.
+// event loop on the calling thread (GUI thread) and gives up after
+// Timings().secretStoreMs.
 class KeychainSecretStore : public SecretStore {
  public:
-  explicit KeychainSecretStore(int timeoutMs = 10000) : timeoutMs_(timeoutMs) {}
   bool Store(const std::string& account, const std::string& password) override;
   std::optional<std::string> Load(const std::string& account) override;
-
- private:
-  int timeoutMs_;
 };
 
 // In-memory store for tests; `reachable` false makes it behave like a desktop

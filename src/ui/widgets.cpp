@@ -98,6 +98,7 @@ StatusBarWidget::StatusBarWidget(QWidget* parent, const std::vector<Cell>& cells
   layout->setSpacing(2);
   for (const auto& c : cells) {
     auto* label = new QLabel(Q(c.text), this);
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setFixedWidth(c.width);
@@ -140,11 +141,15 @@ QPushButton* MakeLargeButton(QWidget* parent, const std::string& name, const std
 }
 
 QLabel* MakeLabel(QWidget* parent, const std::string& name, const std::string& text, Place place) {
-  return NameAndPlace(new QLabel(Q(text), parent), name, place);
+  auto* l = NameAndPlace(new QLabel(Q(text), parent), name, place);
+  l->setTextFormat(Qt::PlainText);  // label texts (server texts among them) are never markup
+  return l;
 }
 
 ClickLabel* MakeClickLabel(QWidget* parent, const std::string& name, const std::string& text, Place place) {
-  return NameAndPlace(new ClickLabel(Q(text), parent), name, place);
+  auto* l = NameAndPlace(new ClickLabel(Q(text), parent), name, place);
+  l->setTextFormat(Qt::PlainText);
+  return l;
 }
 
 QWidget* MakeEditBox(QWidget* parent, const std::string& name, const std::string& text, Place place,

@@ -155,6 +155,7 @@ W* NameAndPlace(W* widget, const std::string& name, Place place) {
 QPushButton* MakeButton(QWidget* parent, const std::string& name, const std::string& text, Place place);
 // Large owner-drawn-style button (flat, large bold caption).
 QPushButton* MakeLargeButton(QWidget* parent, const std::string& name, const std::string& text, Place place);
+// Labels show their text literally (plain text, never markup).
 QLabel* MakeLabel(QWidget* parent, const std::string& name, const std::string& text, Place place);
 // A label that sends leftPressed(); transparent like the design's labels.
 ClickLabel* MakeClickLabel(QWidget* parent, const std::string& name, const std::string& text, Place place);

@@ -125,6 +125,30 @@ class ToolkitTest : public QObject {
     QCOMPARE(box.CurrentText(), std::string());
   }
 
+  // Labels and status-bar cells show the texts they are given literally, also
+  // server texts that look like markup.
+  void labelsShowPlainText() {
+    QWidget window;
+    const std::string text = "<b>12.50</b>";
+    StatusBar bar = MakeStatusBar(&window, "s", {0, 0, 400, 28}, {{200, ""}});
+    bar.SetCellText(0, text);
+    const std::pair<const char*, QLabel*> labels[] = {
+        {"label", MakeLabel(&window, "l", "", {0, 0, 100, 24})},
+        {"link label", MakeClickLabel(&window, "c", "", {0, 0, 100, 24})},
+        {"status cell", bar.Get()->CellLabel(0)},
+    };
+    for (const auto& [kind, label] : labels) {
+      if (std::string(kind) != "status cell") Label(label).SetText(text);
+      QCOMPARE(label->text().toStdString(), text);
+      const int literal = label->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+      QVERIFY2(label->sizeHint().width() >= literal,
+               qPrintable(QString("%1 drew the text as markup (%2 px for a %3 px text)")
+                              .arg(kind)
+                              .arg(label->sizeHint().width())
+                              .arg(literal)));
+    }
+  }
+
   // Picture boxes take the bytes of a picture file; a clone shows the same
   // picture at the same place; bytes that are no picture clear the box.
   void pictureBoxAndClone() {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,8 +121,50 @@ int Control::Height() const {
 void Window::Show() const {
   Do<QWidget>([](QWidget* w) { w->show(); });
 }
+namespace {
+// Ends a local event loop when the watched window is hidden or destroyed.
+class ClosedWatcher : public QObject {
+ public:
+  ClosedWatcher(QWidget* window, QEventLoop* loop) : loop_(loop) {
+    window->installEventFilter(this);
+    QObject::connect(window, &QObject::destroyed, loop, &QEventLoop::quit);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) loop_->quit();
+    return false;
+  }
+
+ private:
+  QEventLoop* loop_;
+};
+}  // namespace
+
+void Window::ShowModal() const {
+  QPointer<QWidget> p = widget_;
+  OnGui([&] {
+    if (!p) return;
+    if (auto* dialog = qobject_cast<QDialog*>(p.data())) {
+      dialog->exec();
+      return;
+    }
+    const Qt::WindowModality before = p->windowModality();
+    p->hide();  // modality takes effect on the next show
+    p->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    ClosedWatcher watcher(p, &loop);
+    p->show();
+    if (p && p->isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (p) p->setWindowModality(before);
+  });
+}
 void Window::Close() const {
   Do<QWidget>([](QWidget* w) { w->close(); });
+}
+void Window::Destroy() const {
+  Do<QWidget>([](QWidget* w) {
+    w->hide();
+    w->deleteLater();
+  });
 }
 void Window::Activate() const {
   Do<QWidget>([](QWidget* w) {

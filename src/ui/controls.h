@@ -104,8 +104,16 @@ class Window : public TypedControl<QWidget> {
  public:
   using TypedControl::TypedControl;
   void Show() const;
+  // Loads the window modally: shows it, keeps input from every other window
+  // and returns once it has closed (or is gone). Called from a worker, the
+  // worker waits meanwhile. A QDialog runs its own exec().
+  void ShowModal() const;
   // Closes the window (its close handler runs and may veto).
   void Close() const;
+  // Destroys the window without asking its close handler: it disappears at
+  // once and is deleted when control is back in the event loop (so a window
+  // may destroy itself from its own handler).
+  void Destroy() const;
   void Activate() const;
 };
 

@@ -76,6 +76,13 @@ QStringList CanvasWidget::Lines() const {
   return out;
 }
 
+void CanvasWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) emit exposed();
+  });
+}
+
 void CanvasWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int ascent = fontMetrics().ascent();

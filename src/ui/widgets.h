@@ -75,10 +75,16 @@ class CanvasWidget : public QWidget {
   void WriteLine(const QString& text);
   QStringList Lines() const;
  signals:
+  // The canvas was shown (first display, shown again, window restored) and
+  // wants its content: the designs' paint event. Sent from the event loop
+  // after the show, never after the canvas' own drawing, so a handler may
+  // draw on it.
+  void exposed();
   void doubleClicked();
   void leftReleased();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

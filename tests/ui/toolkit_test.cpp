@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QImage>
 #include <QComboBox>
 #include <QInputDevice>
@@ -147,6 +148,74 @@ class ToolkitTest : public QObject {
                               .arg(label->sizeHint().width())
                               .arg(literal)));
     }
+  }
+
+  // A window loaded modally: the call returns when the window closes, and
+  // other windows get no input meanwhile. Destroy ends a window without its
+  // close handler.
+  void modalLoadAndDestroy() {
+    QWidget owner;
+    owner.show();
+    auto* dialog = new QWidget;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Window modal(dialog);
+    bool ownerBlocked = false, shownDuring = false;
+    QTimer::singleShot(50, [&] {
+      shownDuring = dialog->isVisible();
+      ownerBlocked = QApplication::activeModalWidget() == dialog;
+      modal.Close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    modal.ShowModal();
+    QVERIFY2(clock.elapsed() >= 40, "ShowModal returned before the window closed");
+    QVERIFY(shownDuring);
+    QVERIFY2(ownerBlocked, "the modal window must block the others");
+    QTRY_VERIFY(!modal.Alive());
+    modal.ShowModal();  // a window that is gone: returns at once
+
+    // Destroy: gone without asking its close handler.
+    struct Vetoing : QWidget {
+      int asked = 0;
+      void closeEvent(QCloseEvent* e) override {
+        ++asked;
+        e->ignore();
+      }
+    };
+    auto* vetoing = new Vetoing;
+    vetoing->show();
+    Window w(vetoing);
+    w.Close();
+    QCOMPARE(vetoing->asked, 1);
+    QVERIFY(w.Alive());
+    std::thread worker([w] { w.Destroy(); });  // from a worker too
+    JoinPumping(worker);
+    QTRY_VERIFY(!w.Alive());
+  }
+
+  // A canvas reports when it is shown and needs its content, not after each
+  // line it draws (a handler that draws on that report must not loop).
+  void canvasDrawsLinesAndReportsExposure() {
+    QWidget window;
+    CanvasWidget* widget = MakeCanvas(&window, "画板", {0, 0, 85, 24});
+    Canvas canvas(widget);
+    int exposed = 0;
+    QObject::connect(widget, &CanvasWidget::exposed, [&] {
+      ++exposed;
+      canvas.Clear();
+      canvas.SetTextPosition(30, 5);
+      canvas.WriteLine("Ab3d");
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    QCOMPARE(exposed, 1);
+    QCOMPARE(canvas.Lines(), std::vector<std::string>{"Ab3d"});
+    widget->hide();
+    widget->show();
+    QTest::qWait(50);
+    QCOMPARE(exposed, 2);
+    QCOMPARE(canvas.Lines(), std::vector<std::string>{"Ab3d"});
   }
 
   // Picture boxes take the bytes of a picture file; a clone shows the same

@@ -15,6 +15,7 @@ struct Timing {
   // Start-up.
   int updateHandoverMs = 1000;    // after renaming the executable, before the update window
   int leftoverCleanupMs = 100;    // clean-up timer of the login window
+  int bannerFetchGapMs = 1;       // banner pictures: pause after each picture's fetch
   int bannerStepMs = 1;           // banner strip: pause between 10-pixel steps
   int bannerPauseMs = 3000;       // banner strip: a picture stands still this long
   int loginHandoverMs = 200;      // after a successful login, before the hall opens

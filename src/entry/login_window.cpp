@@ -153,7 +153,7 @@ void LoginWindow::FetchBanners() {
   const std::string webHost = CurrentLogin().Get().webHost;
   for (int k = 0; k < 4; ++k) {
     pictures_[k] = protocol::FetchBytes(protocol::WebHostUrl(webHost, kBannerPaths[k]), Timings().accountRequestMs);
-    ui::PumpDelay(1);
+    ui::PumpDelay(Timings().bannerFetchGapMs);
   }
 }
 

@@ -146,9 +146,9 @@ void ReuseSelected(const NumbersPage& page) {
   } else {
     // A success without a number keeps the number the row holds.
     const std::string phone = r.record.Field(2).empty() ? row->Cell(numcol::kPhone) : r.record.Field(2);
-    page.numbers.Renew(row->id, {{numcol::kPhone, phone},
-                                 {numcol::kStatus, number_text::kWaitingAgain},
-                                 {numcol::kTakenAt, NowTakeTime()}});
+    page.numbers.Renew(
+        row->id,
+        {{numcol::kPhone, phone}, {numcol::kStatus, number_text::kWaitingAgain}, {numcol::kTakenAt, NowTakeTime()}});
   }
   page.hall.SetEnabled(true);
 }

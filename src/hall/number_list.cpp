@@ -1,9 +1,8 @@
 #include "hall/number_list.h"
 
-#include <atomic>
-
 #include <QDateTime>
 #include <QTableWidget>
+#include <atomic>
 
 #include "ui/gui_thread.h"
 
@@ -97,7 +96,8 @@ std::optional<NumberRow> NumberList::Selected() const {
   });
 }
 
-RowIdentity NumberList::Append(const std::string& phone, const std::string& takenAt, const std::string& projectId) const {
+RowIdentity NumberList::Append(const std::string& phone, const std::string& takenAt,
+                               const std::string& projectId) const {
   const RowIdentity id{NextSerial(), phone, takenAt};
   ui::OnGui([&] {
     QTableWidget* t = list_.Get();

@@ -1,9 +1,8 @@
 #include "hall/numbers.h"
 
-#include <memory>
-
 #include <QAbstractButton>
 #include <QTableWidget>
+#include <memory>
 
 #include "core/config.h"
 #include "hall/attribution_worker.h"
@@ -21,9 +20,8 @@ void AttachNumbers(HallWindow& hall) {
   auto onClick = [w](const ui::Button& button, std::function<void()> f) {
     QObject::connect(button.Get(), &QAbstractButton::clicked, w, [f = std::move(f)] { f(); });
   };
-  onClick(page.refreshChooser, [w, page] {
-    w->Threads().Start([page](const CancelToken&) { LoadProjectChooser(page); });
-  });
+  onClick(page.refreshChooser,
+          [w, page] { w->Threads().Start([page](const CancelToken&) { LoadProjectChooser(page); }); });
   onClick(page.search, [page] { SearchProjects(page); });
   onClick(page.take, [w, page] { w->Threads().Start([page](const CancelToken&) { BatchTake(page); }); });
   onClick(page.takeNamed, [page] { NamedTake(page); });
@@ -47,9 +45,8 @@ void AttachNumbers(HallWindow& hall) {
   std::vector<HallHooks::Worker> workers;
   workers.push_back([page](const CancelToken& token) { SmsPoller(page).Run(token); });
   for (auto& other : h.workers) workers.push_back(std::move(other));
-  workers.push_back([page, host = AppConfig().segmentHost](const CancelToken& token) {
-    AttributionWorker(page, host).Run(token);
-  });
+  workers.push_back(
+      [page, host = AppConfig().segmentHost](const CancelToken& token) { AttributionWorker(page, host).Run(token); });
   workers.push_back([page](const CancelToken&) { LoadProjectChooser(page); });
   h.workers = std::move(workers);
 }

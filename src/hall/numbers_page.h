@@ -13,22 +13,22 @@ namespace lanxi {
 class HallWindow;
 
 struct NumbersPage {
-  ui::Window hall;  // the whole HallWindow, disabled during loads and reuse
-  ui::DropDown chooser;    // 组合框_取号_项目列表
+  ui::Window hall;            // the whole HallWindow, disabled during loads and reuse
+  ui::DropDown chooser;       // 组合框_取号_项目列表
   ui::Button refreshChooser;  // 按钮_取号刷新
-  ui::EditBox searchText;  // 编辑框1
-  ui::Button search;       // 按钮_查找
-  ui::DropDown region;     // 组合框_地区
-  ui::DropDown card;       // 组合框_卡型
-  ui::DropDown carrier;    // 组合框_运营商
-  ui::EditBox count;       // 编辑框_取号_获取数量
-  ui::Button take;         // 按钮_取号_获取号码
-  ui::EditBox namedNumber;  // 编辑框_取号_指定
-  ui::Button takeNamed;    // 按钮_取号_指定
-  ui::Button blacklistAll;  // 按钮_取号_全部加黑
-  ui::Button releaseAll;   // 按钮_取号全部释放
-  ui::Label progress;      // 透明标签_取号_状态提示
-  NumberList numbers;      // 超级列表框_取码_列表框
+  ui::EditBox searchText;     // 编辑框1
+  ui::Button search;          // 按钮_查找
+  ui::DropDown region;        // 组合框_地区
+  ui::DropDown card;          // 组合框_卡型
+  ui::DropDown carrier;       // 组合框_运营商
+  ui::EditBox count;          // 编辑框_取号_获取数量
+  ui::Button take;            // 按钮_取号_获取号码
+  ui::EditBox namedNumber;    // 编辑框_取号_指定
+  ui::Button takeNamed;       // 按钮_取号_指定
+  ui::Button blacklistAll;    // 按钮_取号_全部加黑
+  ui::Button releaseAll;      // 按钮_取号全部释放
+  ui::Label progress;         // 透明标签_取号_状态提示
+  NumberList numbers;         // 超级列表框_取码_列表框
   ui::ReportList smsDetails;  // 超级列表框_短信明细
   ui::ReportList recharges;   // 超级列表框_充值记录
 

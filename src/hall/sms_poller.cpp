@@ -78,8 +78,8 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   // reused meanwhile never receives this number's result.
   if (!page_.numbers.Write(row->id, {{numcol::kStatus, sms_text::kPolling}})) return true;
   if (!ui::PumpDelay(Timings().smsPollGapMs)) return false;
-  const std::string reply = Request(protocol::LoggedInUrl(protocol::Api::GetMessage,
-                                                          {project.idText, row->Cell(numcol::kPhone)}));
+  const std::string reply =
+      Request(protocol::LoggedInUrl(protocol::Api::GetMessage, {project.idText, row->Cell(numcol::kPhone)}));
   if (token.StopRequested()) return false;
   const PollOutcome out = ReadPollReply(matcher_, reply);
   if (out.arrived)

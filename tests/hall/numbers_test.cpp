@@ -3,11 +3,7 @@
 // project chooser, takes numbers, watches the poller and the attribution
 // worker fill the rows, releases, blacklists and reuses numbers and copies
 // cells to the clipboard.
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <random>
+#include "hall/numbers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +11,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
 
 #include "core/config.h"
 #include "core/text.h"
@@ -23,7 +24,6 @@
 #include "hall/attribution_worker.h"
 #include "hall/copy_commands.h"
 #include "hall/number_commands.h"
-#include "hall/numbers.h"
 #include "hall/project_chooser.h"
 #include "hall/sms_poller.h"
 #include "net/web_request.h"
@@ -210,8 +210,8 @@ class NumbersTest : public QObject {
       int carrier, region, card;
       const char* chooser;  // item; empty: search "京东"
       enum { Normal, Empty, OneNumber, Down } pool;
-      int rows;  // rows at the end
-      int takes;  // GetPhone requests
+      int rows;      // rows at the end
+      int takes;     // GetPhone requests
       int releases;  // LetOut requests
       const char* message;
       const char* query;  // expected "operator|region|card|loop" of every take
@@ -265,8 +265,8 @@ class NumbersTest : public QObject {
         QCOMPARE(r.query.at("id"), std::string("1003"));
       }
       for (const auto& r : takes) {
-        const std::string seen = r.query.at("operator") + "|" + r.query.at("region") + "|" + r.query.at("card") + "|" +
-                                 r.query.at("loop");
+        const std::string seen =
+            r.query.at("operator") + "|" + r.query.at("region") + "|" + r.query.at("card") + "|" + r.query.at("loop");
         QVERIFY2(seen == c.query, (std::string(c.name) + ": " + seen).c_str());
         QVERIFY2(Contains(r.path, "&operator=") && Contains(r.path, "&loop=") && !Contains(r.path, "&loop=2"), c.name);
       }
@@ -342,13 +342,13 @@ class NumbersTest : public QObject {
     struct Case {
       const char* sms;  // nullptr: no SMS
       const char* finalStatus;
-      const char* status, *text, *code;
+      const char *status, *text, *code;
     };
     const std::vector<Case> cases = {
         {"【京东】您的验证码是654321，5分钟内有效。", nullptr, sms_text::kArrived,
          "【京东】您的验证码是654321，5分钟内有效。", "654321"},
-        {"【京东】12月5日您正在注册，验证码：8899", nullptr, sms_text::kArrived, "【京东】12月5日您正在注册，验证码：8899",
-         "12"},  // the first run of digits
+        {"【京东】12月5日您正在注册，验证码：8899", nullptr, sms_text::kArrived,
+         "【京东】12月5日您正在注册，验证码：8899", "12"},  // the first run of digits
         {"【京东】欢迎使用", nullptr, sms_text::kArrived, "【京东】欢迎使用", ""},
         {"【京东】码|778899", nullptr, sms_text::kArrived, "【京东】码", ""},  // cut at the first "|"
         {nullptr, "已停止获取原因：号码异常", "已停止获取原因：号码异常", "", ""},
@@ -407,11 +407,11 @@ class NumbersTest : public QObject {
     struct Case {
       const char* reply;
       bool arrived;
-      const char* status, *sms, *code;
+      const char *status, *sms, *code;
     };
     const std::vector<Case> cases = {
-        {"", false, "", "", ""},  // failed request: polled again next pass
-        {"1|13800000000", false, "1|13800000000", "", ""},  // too short: the reply itself, polling ends
+        {"", false, "", "", ""},                              // failed request: polled again next pass
+        {"1|13800000000", false, "1|13800000000", "", ""},    // too short: the reply itself, polling ends
         {"1|13800000000|", false, "1|13800000000|", "", ""},  // a final "|" adds no field
         {"0|0|", false, "0|0|", "", ""},
         {"1|13800000000|验证码 2024 年 887766", true, sms_text::kArrived, "验证码 2024 年 887766", "2024"},
@@ -613,8 +613,7 @@ class NumbersTest : public QObject {
         {"sms", kJd, "numbers", 0, [&] { CopySelectedSms(p); }, "【京东】验证码4321"},
         {"code not yet arrived empties the text", kJd, "numbers", 2, [&] { CopySelectedCode(p); }, ""},
         {"phone with project 1000", kTaobao, "numbers", 0, [&] { CopySelectedPhone(p); }, nullptr},
-        {"code with the placeholder", chooser_text::kNothingFound, "numbers", 0, [&] { CopySelectedCode(p); },
-         nullptr},
+        {"code with the placeholder", chooser_text::kNothingFound, "numbers", 0, [&] { CopySelectedCode(p); }, nullptr},
         {"all phones, any chooser", chooser_text::kNothingFound, "numbers", -1, [&] { CopyAllPhones(p); },
          "13800000001\r\n13800000003\r\n"},
         {"detail phone", kJd, "details", 0, [&] { CopyDetailPhone(p); }, "13811112222"},
@@ -630,7 +629,8 @@ class NumbersTest : public QObject {
       l.SetSelectedRow(c.row);
       ui::SetClipboardText("before");
       c.command();
-      QVERIFY2(ui::ClipboardText() == (c.want ? c.want : "before"), (std::string(c.name) + ": " + ui::ClipboardText()).c_str());
+      QVERIFY2(ui::ClipboardText() == (c.want ? c.want : "before"),
+               (std::string(c.name) + ": " + ui::ClipboardText()).c_str());
     }
     // Through the popup of the numbers list, and the double-click.
     h.Choose(kJd);

@@ -50,7 +50,7 @@ std::optional<std::string> PreLoginServiceQq(const std::string& reply);
 inline constexpr const char* kSecretMarker = "*keychain*";
 std::string RememberedValue(const std::string& account);
 // Splits a stored value as the read step does: at least two "|"-parts give the
-// account (part 1) and the password part (part 2); otherwise nothing.
+// account (the first piece) and the password piece (the second); otherwise nothing.
 struct RememberedParts {
   std::string account;
   std::string second;  // kSecretMarker, or a password written by an older client

@@ -34,21 +34,34 @@
 
 using namespace lanxi;
 
+// Failed comparisons of texts print both texts.
+namespace QTest {
+template <>
+inline char* toString(const std::string& s) {
+  return qstrdup(s.c_str());
+}
+}  // namespace QTest
+
 namespace {
 
 constexpr const char* kJd = "[1001]京东 - [价格]：0.40";
 constexpr const char* kDouyin = "[1003]抖音 - [价格]：0.60";
 constexpr const char* kTaobao = "[1000]淘宝 - [价格]：0.50";
 
-// Message boxes shown while a test runs, answered with `answer`.
+// Message boxes shown while a test runs, answered with `answer`. Each is
+// kept as "text/style", so a wrong icon or an empty box shows, followed by
+// what `probe` saw at that moment (the state of the controls behind the box).
 struct Boxes {
   std::mutex mutex;
   std::vector<std::string> texts;
   int answer = ui::Yes;
+  std::function<std::string()> probe;
   void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int) {
+    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
+      std::string seen = text + "/" + std::to_string(style);
+      if (probe) seen += " " + probe();
       std::lock_guard lock(mutex);
-      texts.push_back(text);
+      texts.push_back(seen);
       return answer;
     });
   }
@@ -99,6 +112,13 @@ struct Hall {
     return out;
   }
 };
+
+// The number-operation group ("获取号码", "指定取号", "号码加黑", "释放号码") as one word.
+std::string GroupState(const NumbersPage& p) {
+  const int on = p.take.Enabled() + p.takeNamed.Enabled() + p.blacklistAll.Enabled() + p.releaseAll.Enabled();
+  return on == 4 ? "on" : on == 0 ? "off" : "mixed";
+}
+std::string OnOff(bool enabled) { return enabled ? "on" : "off"; }
 
 std::string LastDigits(const std::string& phone) { return phone.size() >= 6 ? phone.substr(phone.size() - 6) : phone; }
 
@@ -159,6 +179,7 @@ class NumbersTest : public QObject {
     sim_->SetSmsDelayMs(3600 * 1000);
     LogIn();
     boxes_.answer = ui::Yes;
+    boxes_.probe = nullptr;
     boxes_.Take();
     boxes_.Install();
   }
@@ -189,9 +210,24 @@ class NumbersTest : public QObject {
       h.page.searchText.SetText(c.search);
       QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
       QCOMPARE(Join(h.page.chooser.Items(), "\n"), Join(c.items, "\n"));
-      QCOMPARE(Join(boxes_.Take()), std::string(c.message));
+      QCOMPARE(Join(boxes_.Take()), *c.message ? std::string(c.message) + "/32" : std::string());
       QVERIFY2(h.w.isEnabled(), c.search);
     }
+
+    // The hall takes no input while a search or a reload runs.
+    sim_->SetServiceDelayMs("project", 150);
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(60, [&] { enabledMeanwhile = h.w.isEnabled(); });
+    h.page.searchText.SetText("京东");
+    QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
+    QVERIFY2(!enabledMeanwhile, "the hall stayed enabled during the search");
+    QVERIFY(h.w.isEnabled());
+    enabledMeanwhile = true;
+    QTimer::singleShot(60, [&] { enabledMeanwhile = h.w.isEnabled(); });
+    QVERIFY(h.ClickAndWait(h.page.refreshChooser));
+    QVERIFY2(!enabledMeanwhile, "the hall stayed enabled during the reload");
+    QCOMPARE(Join(h.page.chooser.Items(), "\n"), Join({kDouyin, kTaobao}, "\n"));
+    sim_->SetServiceDelayMs("project", 0);
 
     // No favourites (and favourites unreachable) give the first placeholder.
     sim_->SetServiceDown("project", true);
@@ -199,6 +235,29 @@ class NumbersTest : public QObject {
     QCOMPARE(Join(h.page.chooser.Items()), std::string(chooser_text::kNoFavourites));
     QVERIFY(h.w.isEnabled());
     sim_->SetServiceDown("project", false);
+  }
+
+  // Chooser items of favourites and search replies: blanks removed, the
+  // favourites last first, short records and sending projects left out.
+  void chooserReplies() {
+    struct Case {
+      const char* reply;
+      bool favourites;  // else a search reply
+      std::vector<std::string> items;
+    };
+    const std::vector<Case> cases = {
+        {"1001#c-京 东#c-0.40#c+1003#c-抖音#c- 0.60", true, {kDouyin, kJd}},
+        {"1001#c-京东#c+1003#c-抖音#c-0.60", true, {kDouyin}},  // two fields: left out
+        {"1005#c-短信发送#c-0.10#c+1003#c-抖音#c-0.60", true, {kDouyin}},
+        {"", true, {}},
+        {"1001#c-京东#c-0.40#c-x#c-1#c+1003#c-抖音#c-0.60#c-x#c-0", false, {kJd, kDouyin}},
+        {"1001#c-京东#c-0.40#c-x#c-0#c+1003#c-抖音#c-0.60#c-x", false, {kJd}},  // four fields: left out
+        {"1005#c-发送短信#c-0.10#c-x#c-0", false, {}},
+    };
+    for (const auto& c : cases) {
+      const auto items = c.favourites ? FavouriteItems(c.reply) : SearchItems(c.reply);
+      QVERIFY2(Join(items, "\n") == Join(c.items, "\n"), (std::string(c.reply) + " -> " + Join(items, "\n")).c_str());
+    }
   }
 
   // "获取号码" through the real buttons: filters, count rules, refusals,
@@ -213,17 +272,18 @@ class NumbersTest : public QObject {
       int rows;      // rows at the end
       int takes;     // GetPhone requests
       int releases;  // LetOut requests
-      const char* message;
+      std::string message;  // "text/style group-state-meanwhile" of each box
       const char* query;  // expected "operator|region|card|loop" of every take
     };
     const std::vector<Case> cases = {
         {"联通 默认 虚拟卡", "3", 2, 0, 2, "", Case::Normal, 3, 3, 1, "", "2||2|"},
         {"移动 广东 默认", "1", 1, 26, 0, "", Case::Normal, 1, 1, 1, "", "1|广东||"},
-        {"first refusal shows the text and stops", "3", 0, 0, 0, "", Case::Empty, 0, 1, 1, "暂无可用号码，请稍后再试",
+        {"first refusal shows the text and stops", "3", 0, 0, 0, "", Case::Empty, 0, 1, 1, "暂无可用号码，请稍后再试/32 off",
          "|||"},
         {"refusal after a success is silent", "3", 0, 0, 0, "", Case::OneNumber, 1, 3, 1, "", "|||"},
         {"server down", "2", 0, 0, 0, "", Case::Down, 0, 0, 1, "", ""},
-        {"count above 10", "11", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kTooMany, ""},
+        {"count above 10", "11", 0, 0, 0, "", Case::Normal, 1, 0, 0,
+         number_text::kTooMany + std::string("/32 on"), ""},  // checked before the group is disabled
         {"count not a number", "abc", 0, 0, 0, "", Case::Normal, 0, 0, 1, "", ""},
         {"placeholder in the chooser", "3", 0, 0, 0, chooser_text::kNothingFound, Case::Normal, 1, 0, 0, "", ""},
         {"project id 1000 counts", "1", 0, 0, 0, kTaobao, Case::Normal, 1, 1, 1, "", "|||"},
@@ -232,6 +292,7 @@ class NumbersTest : public QObject {
       init();
       Hall h;
       QVERIFY(h.Open());
+      boxes_.probe = [&h] { return GroupState(h.page); };
       if (*c.chooser) {
         h.Choose(c.chooser);
       } else {
@@ -259,7 +320,7 @@ class NumbersTest : public QObject {
       QVERIFY2(h.page.numbers.Count() == c.rows, (std::string(c.name) + ": rows " + Join(h.Phones())).c_str());
       QVERIFY2(takes.size() == static_cast<size_t>(c.takes), c.name);
       QVERIFY2(releases.size() == static_cast<size_t>(c.releases), c.name);
-      QCOMPARE(Join(boxes_.Take()), std::string(c.message));
+      QCOMPARE(Join(boxes_.Take()), c.message);
       for (const auto& r : releases) {
         QCOMPARE(r.query.at("phone"), std::string("13800001111"));
         QCOMPARE(r.query.at("id"), std::string("1003"));
@@ -303,7 +364,7 @@ class NumbersTest : public QObject {
     };
     const std::vector<Case> cases = {
         {"free number", "13312345678", 1, 1, ""},
-        {"unknown number", "13300000000", 0, 1, "该号码不存在或已下线"},
+        {"unknown number", "13300000000", 0, 1, "该号码不存在或已下线/32 off"},
         {"no number given", "", 1, 0, ""},
     };
     for (const auto& c : cases) {
@@ -312,6 +373,7 @@ class NumbersTest : public QObject {
       Hall h;
       QVERIFY(h.Open());
       h.Choose(kJd);
+      boxes_.probe = [&h] { return GroupState(h.page); };
       h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
       h.page.namedNumber.SetText(c.number);
       sim_->ClearRequestLog();
@@ -475,8 +537,10 @@ class NumbersTest : public QObject {
     // A refused reuse shows the text without its "0|" and leaves the row.
     h.page.numbers.Append("13300000000", NowTakeTime(), "1001");
     h.page.numbers.Control().SetSelectedRow(4);
+    boxes_.probe = [&h] { return OnOff(h.w.isEnabled()); };  // the whole hall waits for the reply
     h.w.hooks.reuseNumber();
-    QCOMPARE(Join(boxes_.Take()), std::string("该号码不存在或已下线"));
+    boxes_.probe = nullptr;
+    QCOMPARE(Join(boxes_.Take()), std::string("该号码不存在或已下线/32 off"));
     QCOMPARE(h.Cell(4, numcol::kPhone), std::string("13300000000"));
     QVERIFY(h.w.isEnabled());
 
@@ -485,7 +549,7 @@ class NumbersTest : public QObject {
     boxes_.answer = ui::No;
     h.page.numbers.Control().SetSelectedRow(4);
     h.w.hooks.releaseNumber();
-    QCOMPARE(Join(boxes_.Take()), std::string(number_text::kAskRelease));
+    QCOMPARE(Join(boxes_.Take()), number_text::kAskRelease + std::string("/4"));
     QCOMPARE(h.page.numbers.Count(), 5);
     QVERIFY(Requests("LetOut").empty());
     boxes_.answer = ui::Yes;
@@ -495,7 +559,8 @@ class NumbersTest : public QObject {
     // Blacklist one: row 1 goes; the others keep their row numbers.
     h.page.numbers.Control().SetSelectedRow(1);
     h.w.hooks.blacklistNumber();
-    QCOMPARE(Join(boxes_.Take()), Join({number_text::kAskRelease, number_text::kAskBlacklist}));
+    QCOMPARE(Join(boxes_.Take()), Join({number_text::kAskRelease + std::string("/4"),
+                                        number_text::kAskBlacklist + std::string("/4")}));
     const auto bl = Requests("Defriend");
     QCOMPARE(bl.size(), size_t(1));
     QCOMPARE(bl[0].query.at("phone"), phones[1]);
@@ -508,9 +573,9 @@ class NumbersTest : public QObject {
     sim_->ClearRequestLog();
     sim_->SetServiceDelayMs("release", 60);
     std::string seen;
-    QTimer::singleShot(30, [&] { seen = h.page.progress.Text(); });
+    QTimer::singleShot(30, [&] { seen = h.page.progress.Text() + " " + GroupState(h.page); });
     QTest::mouseClick(h.page.releaseAll.Get(), Qt::LeftButton);
-    QCOMPARE(seen, std::string(number_text::kReleasingNamed));
+    QCOMPARE(seen, number_text::kReleasingNamed + std::string(" off"));
     std::vector<std::string> sent;
     for (const auto& r : Requests("LetOut")) sent.push_back(r.query.at("id") + ":" + r.query.at("phone"));
     QCOMPARE(Join(sent), Join({"1001:" + phones[0], "1003:" + phones[2], "1003:" + phones[3]}));
@@ -522,9 +587,9 @@ class NumbersTest : public QObject {
     // Blacklist all: the other wording, Defriend for every row; an empty list sends nothing.
     h.page.numbers.Append(phones[0], NowTakeTime(), "1001");
     sim_->ClearRequestLog();
-    QTimer::singleShot(30, [&] { seen = h.page.progress.Text(); });
+    QTimer::singleShot(30, [&] { seen = h.page.progress.Text() + " " + GroupState(h.page); });
     QTest::mouseClick(h.page.blacklistAll.Get(), Qt::LeftButton);
-    QCOMPARE(seen, std::string(number_text::kReleasingBatch));
+    QCOMPARE(seen, number_text::kReleasingBatch + std::string(" off"));
     QCOMPARE(Requests("Defriend").size(), size_t(1));
     QCOMPARE(h.page.numbers.Count(), 0);
     sim_->ClearRequestLog();

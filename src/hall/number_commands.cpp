@@ -54,12 +54,16 @@ TakeFilters ReadTakeFilters(const NumbersPage& page) {
   return {FilterValue(page.carrier, true), FilterValue(page.region, false), FilterValue(page.card, true)};
 }
 
-void BatchTake(const NumbersPage& page) {
+bool BeginBatchTake(const NumbersPage& page) {
   if (ToInt(page.count.Text()) > kMaxTake) {
     ui::MessageBox(number_text::kTooMany, ui::StyleQuestion);
-    return;
+    return false;
   }
   page.SetNumberGroupEnabled(false);
+  return true;
+}
+
+void RunBatchTake(const NumbersPage& page) {
   const ChooserProject project = CurrentProject(page);
   if (!project.item.empty() && project.id >= kLowestProjectId) {
     page.progress.SetText(number_text::kReleasingBatch);

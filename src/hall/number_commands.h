@@ -29,8 +29,15 @@ struct TakeFilters {
 TakeFilters ReadTakeFilters(const NumbersPage& page);
 
 // "获取号码": releases the held numbers, empties the list and takes as many
-// numbers as `编辑框_取号_获取数量` asks for (at most 10). Runs on its own thread.
-void BatchTake(const NumbersPage& page);
+// numbers as `编辑框_取号_获取数量` asks for (at most 10), in two halves.
+// BeginBatchTake runs in the button's handler on the window's thread: it
+// refuses a count above 10 with its message (false) or disables the
+// number-operation group (true) before the handler returns, so no click
+// delivered before the take's thread gets going can start a second number
+// operation beside it. RunBatchTake does the rest on its own thread and
+// enables the group at its end.
+bool BeginBatchTake(const NumbersPage& page);
+void RunBatchTake(const NumbersPage& page);
 
 // "指定取号": releases the held numbers, empties the list and asks for the
 // number in `编辑框_取号_指定` (window thread).

@@ -23,7 +23,9 @@ void AttachNumbers(HallWindow& hall) {
   onClick(page.refreshChooser,
           [w, page] { w->Threads().Start([page](const CancelToken&) { LoadProjectChooser(page); }); });
   onClick(page.search, [page] { SearchProjects(page); });
-  onClick(page.take, [w, page] { w->Threads().Start([page](const CancelToken&) { BatchTake(page); }); });
+  onClick(page.take, [w, page] {
+    if (BeginBatchTake(page)) w->Threads().Start([page](const CancelToken&) { RunBatchTake(page); });
+  });
   onClick(page.takeNamed, [page] { NamedTake(page); });
   onClick(page.releaseAll, [page] { ReleaseAll(page, false); });
   onClick(page.blacklistAll, [page] { ReleaseAll(page, true); });

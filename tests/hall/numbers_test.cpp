@@ -351,6 +351,24 @@ class NumbersTest : public QObject {
                c.name);
       sim_->SetServiceDown("phone", false);
     }
+
+    // Clicks that arrive in a burst (input held back during a wait is
+    // delivered at once) start one take: the group is off before the handler
+    // returns, so neither a second take nor a release all slips in.
+    init();
+    Hall h;
+    QVERIFY(h.Open());
+    h.Choose(kJd);
+    h.page.count.SetText("3");
+    sim_->ClearRequestLog();
+    const int before = h.w.Threads().Running();
+    QTest::mouseClick(h.page.take.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.page.take.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.page.releaseAll.Get(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == before; }, 20000));
+    QVERIFY2(h.page.numbers.Count() == 3, Join(h.Phones()).c_str());
+    QCOMPARE(Requests("GetPhone").size(), size_t(3));
+    QCOMPARE(GroupState(h.page), std::string("on"));
   }
 
   // "指定取号": the named request form, its refusal and its preconditions.

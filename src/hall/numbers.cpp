@@ -20,8 +20,12 @@ void AttachNumbers(HallWindow& hall) {
   auto onClick = [w](const ui::Button& button, std::function<void()> f) {
     QObject::connect(button.Get(), &QAbstractButton::clicked, w, [f = std::move(f)] { f(); });
   };
-  onClick(page.refreshChooser,
-          [w, page] { w->Threads().Start([page](const CancelToken&) { LoadProjectChooser(page); }); });
+  // The hall is disabled here already, before the handler returns, so that
+  // clicks delivered before the load's thread gets going start nothing beside it.
+  onClick(page.refreshChooser, [w, page] {
+    page.hall.SetEnabled(false);
+    w->Threads().Start([page](const CancelToken&) { LoadProjectChooser(page); });
+  });
   onClick(page.search, [page] { SearchProjects(page); });
   onClick(page.take, [w, page] {
     if (BeginBatchTake(page)) w->Threads().Start([page](const CancelToken&) { RunBatchTake(page); });

@@ -229,6 +229,16 @@ class NumbersTest : public QObject {
     QCOMPARE(Join(h.page.chooser.Items(), "\n"), Join({kDouyin, kTaobao}, "\n"));
     sim_->SetServiceDelayMs("project", 0);
 
+    // A burst of clicks (input held back during a wait arrives at once) runs
+    // one reload: the hall is off before the handler returns.
+    h.Choose(kJd);
+    const int before = h.w.Threads().Running();
+    QTest::mouseClick(h.page.refreshChooser.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.page.refreshChooser.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == before && h.w.isEnabled(); }, 10000));
+    QCOMPARE(Join(h.page.chooser.Items(), "\n"), Join({kDouyin, kTaobao}, "\n"));
+
     // No favourites (and favourites unreachable) give the first placeholder.
     sim_->SetServiceDown("project", true);
     QVERIFY(h.ClickAndWait(h.page.refreshChooser));

@@ -370,12 +370,19 @@ class NumbersTest : public QObject {
     QVERIFY(h.Open());
     h.Choose(kJd);
     h.page.count.SetText("3");
+    h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
+    sim_->SetServiceDelayMs("release", 60);
     sim_->ClearRequestLog();
+    std::string seen;  // the release phase's wording and the group meanwhile
+    QTimer::singleShot(30, &h.w, [&] { seen = h.page.progress.Text() + " " + GroupState(h.page); });
     const int before = h.w.Threads().Running();
     QTest::mouseClick(h.page.take.Get(), Qt::LeftButton);
     QTest::mouseClick(h.page.take.Get(), Qt::LeftButton);
     QTest::mouseClick(h.page.releaseAll.Get(), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == before; }, 20000));
+    sim_->SetServiceDelayMs("release", 0);
+    QCOMPARE(seen, number_text::kReleasingBatch + std::string(" off"));
+    QCOMPARE(Requests("LetOut").size(), size_t(1));
     QVERIFY2(h.page.numbers.Count() == 3, Join(h.Phones()).c_str());
     QCOMPARE(Requests("GetPhone").size(), size_t(3));
     QCOMPARE(GroupState(h.page), std::string("on"));
@@ -396,8 +403,10 @@ class NumbersTest : public QObject {
         {"no number given", "", 1, 0, ""},
     };
     for (const auto& c : cases) {
-      init();
+      init();  // also ends the release delay of the case before
+      sim_->SetServiceDelayMs("release", 60);
       sim_->AddNumber("13312345678", 1, "广东", 1);
+      std::string seen;  // the release phase's wording and the group meanwhile
       Hall h;
       QVERIFY(h.Open());
       h.Choose(kJd);
@@ -405,7 +414,9 @@ class NumbersTest : public QObject {
       h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
       h.page.namedNumber.SetText(c.number);
       sim_->ClearRequestLog();
+      QTimer::singleShot(30, &h.w, [&] { seen = h.page.progress.Text() + " " + GroupState(h.page); });
       QTest::mouseClick(h.page.takeNamed.Get(), Qt::LeftButton);
+      QCOMPARE(seen, c.takes ? number_text::kReleasingNamed + std::string(" off") : std::string());
       const auto takes = Requests("GetPhone");
       QVERIFY2(takes.size() == static_cast<size_t>(c.takes), c.name);
       QVERIFY2(h.page.numbers.Count() == c.rows, c.name);

@@ -11,7 +11,6 @@ packages=(
   nettle-dev
   qtkeychain-qt6-dev
   libcpp-httplib-dev
-  python3 python3-aiosmtpd
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libzbar-dev
   xvfb xauth

@@ -1,8 +1,8 @@
 #include "hall/attribution_worker.h"
 
-#include "core/gbk.h"
 #include "core/timing.h"
 #include "protocol/endpoints.h"
+#include "protocol/request.h"
 #include "ui/gui_thread.h"
 
 namespace lanxi {
@@ -35,11 +35,8 @@ bool AttributionWorker::Pass(const CancelToken& token) {
     const std::optional<NumberRow> row = page_.numbers.Read(i);
     if (!row || row->Cell(numcol::kPhone).empty() || !row->Cell(numcol::kProvince).empty()) continue;
 
-    const int t = Timings().hallRequestMs;
-    request_.SetTimeouts(t, t, t, t);
-    request_.Open("GET", SegmentUrl(host_, row->Cell(numcol::kPhone)));
-    request_.Send();
-    const std::string reply = gbk::ToUtf8(request_.ResponseBodyText());
+    const std::string reply =
+        protocol::RequestOn(request_, SegmentUrl(host_, row->Cell(numcol::kPhone)), Timings().hallRequestMs);
     if (token.StopRequested()) return false;
     // Written only into the row that still holds this use of this number.
     page_.numbers.Write(row->id, {{numcol::kProvince, ProvinceOfReply(matcher_, reply)}});

@@ -1,6 +1,5 @@
 #include "hall/sms_poller.h"
 
-#include "core/gbk.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "protocol/replies.h"
@@ -78,8 +77,9 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   // reused meanwhile never receives this number's result.
   if (!page_.numbers.Write(row->id, {{numcol::kStatus, sms_text::kPolling}})) return true;
   if (!ui::PumpDelay(Timings().smsPollGapMs)) return false;
-  const std::string reply =
-      Request(protocol::LoggedInUrl(protocol::Api::GetMessage, {project.idText, row->Cell(numcol::kPhone)}));
+  const std::string reply = protocol::RequestOn(
+      request_, protocol::LoggedInUrl(protocol::Api::GetMessage, {project.idText, row->Cell(numcol::kPhone)}),
+      Timings().hallRequestMs);
   if (token.StopRequested()) return false;
   const PollOutcome out = ReadPollReply(matcher_, reply);
   if (out.arrived)
@@ -87,14 +87,6 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   else
     page_.numbers.Write(row->id, {{numcol::kStatus, out.status}});
   return true;
-}
-
-std::string SmsPoller::Request(const std::string& url) {
-  const int t = Timings().hallRequestMs;
-  request_.SetTimeouts(t, t, t, t);
-  request_.Open("GET", url);
-  request_.Send();
-  return gbk::ToUtf8(request_.ResponseBodyText());
 }
 
 }  // namespace lanxi

@@ -6,6 +6,10 @@
 
 #include "protocol/endpoints.h"
 
+namespace lanxi {
+class WebRequest;
+}
+
 namespace lanxi::protocol {
 
 // Runs the sequence for `url`. On the GUI thread it goes through the blocking
@@ -18,5 +22,10 @@ std::string Request(Api api, const std::string& url);
 // The same sequence returning the body bytes unchanged (pictures, packages);
 // empty on failure.
 std::string FetchBytes(const std::string& url, int timeoutMs);
+
+// The same sequence on a request object the caller keeps for many requests
+// (the endless workers hold one for their whole life). Runs on the calling
+// thread; the reply is decoded like Request's.
+std::string RequestOn(WebRequest& request, const std::string& url, int timeoutMs);
 
 }  // namespace lanxi::protocol

@@ -58,6 +58,19 @@ size_t FindHeld(const std::string& jar, const std::string& key, size_t* end) {
   return pos;
 }
 
+// Puts `piece` ("name=value") into the jar where the cookie of that name is
+// held ([pos, end) from FindHeld, pos npos when none is): replaced in place,
+// or appended. True when the jar changed.
+bool PutHeld(std::string& jar, const std::string& piece, size_t pos, size_t end) {
+  if (pos == std::string::npos) {
+    jar += piece + "; ";
+    return true;
+  }
+  if (jar.compare(pos + 2, end - pos - 2, piece) == 0) return false;
+  jar.replace(pos + 2, end - pos - 2, piece);
+  return true;
+}
+
 // Position just after "Location:" at the start of a header line, or npos.
 size_t FindLocationHeader(const std::string& headers) {
   int pos = 1;
@@ -533,22 +546,14 @@ void WebRequest::MergeResponseCookies(int keep) {
     const std::string key = "; " + piece.substr(0, eq + 1);
     size_t end = 0;
     const size_t pos = FindHeld(cookieJar_, key, &end);
-    if (pos == std::string::npos) {
-      if (IsDeletionMarker(piece)) continue;
-      cookieJar_ += piece + "; ";
-      changed = true;
-      continue;
-    }
-    if (keep == 1 && eq + 1 == piece.size()) continue;
+    if (pos != std::string::npos && keep == 1 && eq + 1 == piece.size()) continue;
     if (IsDeletionMarker(piece)) {
-      if (keep == 1) continue;
+      if (pos == std::string::npos || keep == 1) continue;
       cookieJar_.erase(pos, end - pos);
       changed = true;
       continue;
     }
-    if (cookieJar_.compare(pos + 2, end - pos - 2, piece) == 0) continue;
-    cookieJar_.replace(pos + 2, end - pos - 2, piece);
-    changed = true;
+    if (PutHeld(cookieJar_, piece, pos, end)) changed = true;
   }
   if (changed) cookiesReceived_ = 1;
 }
@@ -618,13 +623,7 @@ bool WebRequest::MergeCookies(const std::string& text) {
     const std::string key = "; " + piece.substr(0, eq + 1);
     size_t end = 0;
     const size_t pos = FindHeld(cookieJar_, key, &end);
-    if (pos == std::string::npos) {
-      cookieJar_ += piece + "; ";
-      changed = true;
-    } else if (cookieJar_.compare(pos + 2, end - pos - 2, piece) != 0) {
-      cookieJar_.replace(pos + 2, end - pos - 2, piece);
-      changed = true;
-    }
+    if (PutHeld(cookieJar_, piece, pos, end)) changed = true;
   }
   return changed;
 }

@@ -3,7 +3,7 @@
 # Does nothing (and asks no package server) when they are all present already.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libssl-dev openssl curl
   libpcre2-dev

@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "core/version.h"
 #include "entry/secret_store.h"
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
@@ -115,7 +116,7 @@ void LoginWindow::Create() {
   runDir_ = options_.runDir;
   if (runDir_.empty()) runDir_ = QCoreApplication::applicationDirPath().toStdString();
   CurrentLogin().Update([&](LoginState& s) {
-    s.version = "6.6";
+    s.version = kClientVersion;
     s.exeName = exeName;
   });
 

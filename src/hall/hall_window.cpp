@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "core/login_state.h"
+#include "core/project_id.h"
 #include "core/text.h"
 #include "ui/widgets.h"
 
@@ -94,7 +95,7 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
   auto cell = [&](int column) { return list.CellText(row, column); };  // empty without a selection
 
   if (list.Get() == 超级列表框_取码_列表框.Get()) {
-    if (CurrentProjectId() <= 1000) return std::nullopt;
+    if (!OffersNumberCommands(CurrentProjectId())) return std::nullopt;
     return ui::PopupMenu("获取号码功能", {Cmd("复制手机号码(A)", &HallHooks::copyPhone),
                                           Cmd("复制验证码(B)", &HallHooks::copyCode),
                                           Cmd("复制全部手机号码(D)", &HallHooks::copyAllPhones),
@@ -104,7 +105,7 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
                                           Cmd("拉黑号码", &HallHooks::blacklistNumber)});
   }
   if (list.Get() == 超级列表框_项目列表_收短信.Get()) {
-    if (ToInt(cell(0)) < 1000) return std::nullopt;
+    if (!CountsAsProject(ToInt(cell(0)))) return std::nullopt;
     if (选择框_已收藏项目列表.Checked())
       return ui::PopupMenu("取消收藏项目", {Cmd("取消收藏(A)", &HallHooks::removeFavourite)});
     return ui::PopupMenu("短信收藏项目", {Cmd("收藏(S)", &HallHooks::addFavourite)});

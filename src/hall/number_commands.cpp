@@ -65,7 +65,7 @@ bool BeginBatchTake(const NumbersPage& page) {
 
 void RunBatchTake(const NumbersPage& page) {
   const ChooserProject project = CurrentProject(page);
-  if (!project.item.empty() && project.id >= kLowestProjectId) {
+  if (!project.item.empty() && CountsAsProject(project.id)) {
     page.progress.SetText(number_text::kReleasingBatch);
     if (!ReleasePhase(page, false)) return;
     page.numbers.DeleteAll();
@@ -96,7 +96,7 @@ void NamedTake(const NumbersPage& page) {
   page.SetNumberGroupEnabled(false);
   const ChooserProject project = CurrentProject(page);
   const std::string named = page.namedNumber.Text();
-  if (!project.item.empty() && project.id >= kLowestProjectId && !named.empty()) {
+  if (!project.item.empty() && CountsAsProject(project.id) && !named.empty()) {
     page.progress.SetText(number_text::kReleasingNamed);
     ReleasePhase(page, false);
     page.numbers.DeleteAll();
@@ -136,7 +136,7 @@ void ReleaseSelected(const NumbersPage& page, bool blacklist) {
 
 void ReuseSelected(const NumbersPage& page) {
   const ChooserProject project = CurrentProject(page);
-  if (project.item.empty() || project.id < kLowestProjectId) return;
+  if (project.item.empty() || !CountsAsProject(project.id)) return;
   const std::optional<NumberRow> row = page.numbers.Selected();
   if (!row || row->Cell(numcol::kPhone).empty()) return;
 

@@ -5,6 +5,7 @@
 // into every worker, so a worker never holds a reference into the window.
 #include <string>
 
+#include "core/project_id.h"
 #include "hall/number_list.h"
 #include "ui/controls.h"
 
@@ -50,8 +51,5 @@ struct ChooserProject {
 };
 ChooserProject ChooserProjectOf(const std::string& itemText);
 ChooserProject CurrentProject(const NumbersPage& page);
-
-// Lowest project id that counts as a project for taking, polling and reuse.
-inline constexpr int kLowestProjectId = 1000;
 
 }  // namespace lanxi

@@ -57,7 +57,7 @@ bool SmsPoller::Pass(const CancelToken& token) {
 
 bool SmsPoller::PollRow(int position, const CancelToken& token) {
   const ChooserProject project = CurrentProject(page_);
-  if (project.item.empty() || project.id < kLowestProjectId) return true;
+  if (project.item.empty() || !CountsAsProject(project.id)) return true;
   const std::optional<NumberRow> row = page_.numbers.Read(position);
   if (!row) return true;  // the list got shorter during the pass
   const std::string& takenAt = row->Cell(numcol::kTakenAt);

@@ -9,6 +9,7 @@
 //   [mail]      smtpHost, smtpPort, smtpUser, smtpPassword, recipient
 //   [security]  cipherKeyText, extraCaFile, updateKey
 //   [store]     settingsRoot
+//   [log]       file   (the diagnostic log of requests; no file: no log)
 //
 // Secrets (the SMTP authorisation code, the registration key text) live here
 // as settings, so a user can change them without rebuilding.
@@ -34,6 +35,7 @@ struct Config {
   std::string extraCaFile;            // PEM file of an extra trusted CA; empty: system CAs only
   std::string updateKey;              // verification key of update packages
   std::string settingsRoot;           // settings-store root; empty: the default data folder
+  std::string logFile;                // diagnostic log of requests (secrets masked); empty: off
 };
 
 // $XDG_CONFIG_HOME/lanxi-client/client.ini, else $HOME/.config/lanxi-client/client.ini.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "net/encodings.h"
+#include "core/gbk.h"
 #include "qr/mask.h"
 #include "qr/matrix_util.h"
 #include "qr/qr_error.h"
@@ -115,7 +115,7 @@ void 编码类::追加字母数字字节(std::string_view content, 位向量类&
 }
 
 void 编码类::追加字节(std::string_view content, 位向量类& bits) {
-  const std::string utf8 = Gb2312ToUtf8(content);
+  const std::string utf8 = gbk::ToUtf8(content);
   for (unsigned char b : utf8) bits.追加位串(b, 8);
 }
 

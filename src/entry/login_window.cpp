@@ -264,11 +264,10 @@ void LoginWindow::Login() {
   }
 
   LoginState s = CurrentLogin().Get();
-  std::string reply =
-      protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, account, password),
-                        protocol::TimeoutMs(protocol::Api::Login));
-  if (!FillLoginState(s, account, password, reply)) {
-    ui::MessageBox(reply, kQuestionStyle);
+  const protocol::Reply reply = protocol::Send(protocol::Api::Login,
+                                               protocol::BuildUrl(s.bases, protocol::Api::Login, account, password));
+  if (!FillLoginState(s, account, password, reply.body)) {
+    ui::MessageBox(protocol::ReplyTextOrFailure(reply), kQuestionStyle);
     return;
   }
   CurrentLogin().Update([&](LoginState& st) {

@@ -216,6 +216,8 @@ void BuildHallPages(HallWindow& hall) {
   const ui::Window window(w);
   f.hall = n.hall = pr.hall = ed.hall = pd.hall = sr.hall = rc.hall = rr.hall = pf.hall = window;
   n.status = pr.status = ed.status = pd.status = sr.status = rc.status = rr.status = pf.status = f.status;
+  n.failure = pr.failure = ed.failure = pd.failure = sr.failure = rc.failure = rr.failure = pf.failure = f.failure =
+      ui::StatusReason(f.status, kFailureReasonCell);
   // The number operations also copy from the SMS detail and recharge lists.
   n.smsDetails = sr.records;
   n.recharges = rr.records;

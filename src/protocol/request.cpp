@@ -77,8 +77,10 @@ std::string FailureMessage(const Reply& reply) {
   return "网络连接失败：" + FailureReason(reply);
 }
 
-std::string ReplyTextOrFailure(const Reply& reply) {
-  return reply.body.empty() ? FailureMessage(reply) : reply.body;
+std::string ReplyTextOrFailure(const Reply& reply) { return TextOrFailure(reply.body, reply); }
+
+std::string TextOrFailure(const std::string& text, const Reply& reply) {
+  return text.empty() ? FailureMessage(reply) : text;
 }
 
 Reply Send(const std::string& url, int timeoutMs) { return Decode(SendRawBlocking(url, timeoutMs)); }

@@ -41,6 +41,9 @@ std::string FailureMessage(const Reply& reply);
 // What a window shows where it shows a reply text in a message box: the
 // reply text itself, or FailureMessage when it is empty.
 std::string ReplyTextOrFailure(const Reply& reply);
+// The same for a text read from the reply (a status-first record's message,
+// a field): `text`, or FailureMessage(reply) when it is empty.
+std::string TextOrFailure(const std::string& text, const Reply& reply);
 
 // Runs the sequence for `url`. On the GUI thread it goes through the blocking
 // hook (core/blocking.h), so the windows stay painted while it waits.

@@ -23,6 +23,7 @@
 #include "entry/login_logic.h"
 #include "hall/attribution_worker.h"
 #include "hall/copy_commands.h"
+#include "hall/hall_pages.h"
 #include "hall/number_commands.h"
 #include "hall/project_chooser.h"
 #include "hall/sms_poller.h"
@@ -754,6 +755,90 @@ class NumbersTest : public QObject {
     ui::SetClipboardText("before");
     CopyAllPhones(p);
     QCOMPARE(ui::ClipboardText(), std::string("before"));
+  }
+
+  // A user's own action that fails on the network says why: a take, a named
+  // take and a search, which show no box for it, put the reason into the
+  // status bar's free cell (cleared by the next attempt); a reuse shows it in
+  // its box. A reuse whose reply comes after its row was removed brings the
+  // number back as a row.
+  void networkFailures() {
+    Timings().hallRequestMs = 1000;
+    Hall h;
+    QVERIFY(h.Open());
+    const std::string free = h.page.status.CellText(kFailureReasonCell);
+    QCOMPARE(free, std::string());  // an ordinary user's cell 5 is empty
+    auto reason = [&] { return h.page.status.CellText(kFailureReasonCell); };
+    const std::string kFailed = "网络连接失败：";
+
+    struct Case {
+      const char* name;
+      const char* service;
+      std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"batch take", "phone",
+         [&] {
+           h.Choose(kJd);
+           h.page.count.SetText("1");
+           QVERIFY(h.ClickAndWait(h.page.take));
+         }},
+        {"named take", "phone",
+         [&] {
+           h.Choose(kJd);
+           h.page.namedNumber.SetText("13312345678");
+           QTest::mouseClick(h.page.takeNamed.Get(), Qt::LeftButton);
+         }},
+        {"search", "project",
+         [&] {
+           h.page.searchText.SetText("京东");
+           QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
+         }},
+        {"chooser reload", "project", [&] { QVERIFY(h.ClickAndWait(h.page.refreshChooser)); }},
+    };
+    for (const auto& c : cases) {
+      sim_->SetServiceDown(c.service, true);
+      c.act();
+      sim_->SetServiceDown(c.service, false);
+      QVERIFY2(StartsWith(reason(), kFailed), (std::string(c.name) + " left the cell with: " + reason()).c_str());
+      QVERIFY2(boxes_.Take().empty(), c.name);
+      QVERIFY2(h.page.take.Enabled() && h.w.isEnabled(), c.name);
+      c.act();  // the service is back: the next attempt clears the reason
+      QVERIFY2(reason() == free, (std::string(c.name) + " kept: " + reason()).c_str());
+      boxes_.Take();
+    }
+
+    // A failed reuse shows the reason in its box, never an empty one.
+    h.Choose(kJd);
+    h.page.numbers.DeleteAll();
+    h.page.numbers.Append("13312345678", NowTakeTime(), "1001");
+    h.page.numbers.Control().SetSelectedRow(0);
+    sim_->SetServiceDown("phone", true);
+    ReuseSelected(h.page);
+    sim_->SetServiceDown("phone", false);
+    const auto shown = boxes_.Take();
+    QVERIFY2(shown.size() == 1 && StartsWith(shown[0], kFailed) && Contains(shown[0], "/32"), Join(shown).c_str());
+
+    // The row goes while the reuse waits for its reply: the number comes back as a row.
+    sim_->AddNumber("13312345679", 1, "广东", 1);
+    const std::string held = TextRightOfLast(
+        protocol::Request(protocol::LoggedInUrl(protocol::Api::GetPhone, {"1001", "13312345679"},
+                                                protocol::form::kTakeNamed),
+                          3000),
+        "|");
+    QCOMPARE(held, std::string("13312345679"));
+    h.page.numbers.DeleteAll();
+    h.page.numbers.Append(held, NowTakeTime(), "1001");
+    h.page.numbers.Control().SetSelectedRow(0);
+    sim_->SetServiceDelayMs("phone", 300);
+    QTimer::singleShot(50, &h.w, [&] { h.page.numbers.DeleteAll(); });  // as a batch take would
+    ReuseSelected(h.page);
+    sim_->SetServiceDelayMs("phone", 0);
+    QCOMPARE(Join(boxes_.Take()), std::string());
+    QCOMPARE(h.Phones(), std::vector<std::string>{held});
+    QCOMPARE(h.Cell(0, numcol::kStatus), std::string(number_text::kWaitingAgain));
+    QCOMPARE(h.Cell(0, numcol::kProjectId), std::string("1001"));
+    Timings().hallRequestMs = 3000;
   }
 
   // Rows are deleted, appended and reused while the poller and the

@@ -452,7 +452,7 @@ class NumbersTest : public QObject {
         {"【京东】12月5日您正在注册，验证码：8899", nullptr, sms_text::kArrived,
          "【京东】12月5日您正在注册，验证码：8899", "12"},  // the first run of digits
         {"【京东】欢迎使用", nullptr, sms_text::kArrived, "【京东】欢迎使用", ""},
-        {"【京东】码|778899", nullptr, sms_text::kArrived, "【京东】码", ""},  // cut at the first "|"
+        {"【京东】码|778899", nullptr, sms_text::kArrived, "【京东】码|778899", "778899"},  // a "|" in the SMS
         {nullptr, "已停止获取原因：号码异常", "已停止获取原因：号码异常", "", ""},
         {nullptr, nullptr, "还没有收到短信，请稍后再试", "", ""},
     };
@@ -517,7 +517,8 @@ class NumbersTest : public QObject {
         {"1|13800000000|", false, "1|13800000000|", "", ""},  // a final "|" adds no field
         {"0|0|", false, "0|0|", "", ""},
         {"1|13800000000|验证码 2024 年 887766", true, sms_text::kArrived, "验证码 2024 年 887766", "2024"},
-        {"1|13800000000|前|887766", true, sms_text::kArrived, "前", ""},
+        {"1|13800000000|前|887766", true, sms_text::kArrived, "前|887766", "887766"},  // a "|" inside the SMS
+        {"1|13800000000|码|", true, sms_text::kArrived, "码|", ""},
         {"1||abc", true, sms_text::kArrived, "abc", ""},
         {"0|13800000000|还没有收到短信", false, "还没有收到短信", "", ""},
         {"2|13800000000|已停止获取原因：超时|x", false, "已停止获取原因：超时", "", ""},

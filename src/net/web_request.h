@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "net/cookie_jar.h"
 #include "net/http_transport.h"
 
 namespace lanxi {
@@ -144,8 +145,8 @@ class WebRequest {
   int userAgentSet() const { return userAgentSet_; }
   int contentTypeSet() const { return contentTypeSet_; }
   int cookieMode() const { return cookieMode_; }
-  const std::string& cookieJar() const { return cookieJar_; }
-  int jarLength() const { return static_cast<int>(cookieJar_.size()); }
+  std::string cookieJar() const { return jar_.Text(); }
+  int jarLength() const { return static_cast<int>(jar_.TextLength()); }
   int cookiesReceived() const { return cookiesReceived_; }
   int proxyCredentialsPending() const { return proxyCredentialsPending_; }
   const std::string& proxyAddress() const { return proxyAddress_; }
@@ -172,7 +173,7 @@ class WebRequest {
   int userAgentSet_ = 0;
   int contentTypeSet_ = 0;
   int cookieMode_ = 0;
-  std::string cookieJar_ = "; ";
+  CookieJar jar_;  // cookie mode 1: the object's own cookies
   int cookiesReceived_ = 0;
   int proxyCredentialsPending_ = 0;
   std::string proxyUser_;

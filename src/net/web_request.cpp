@@ -541,6 +541,8 @@ void WebRequest::MergeResponseCookies(int keep) {
 }
 
 void WebRequest::StoreResponseCookies(int keep) {
+  // All cookies of the response go to the store in one step (one file write).
+  std::vector<std::pair<std::string, std::string>> batch;
   for (const std::string& piece : SetCookiePieces(GetAllResponseHeaders())) {
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
@@ -548,23 +550,26 @@ void WebRequest::StoreResponseCookies(int keep) {
     const std::string value = piece.substr(eq + 1);
     if (IsDeletionMarker(piece)) {
       if (keep == 1) continue;
-      cookie_store::SetCookie(url_, name, {});
+      batch.emplace_back(name, std::string());
     } else {
       if (keep == 1 && TrimAscii(value).empty()) continue;
-      cookie_store::SetCookie(url_, name, value);
+      batch.emplace_back(name, value);
     }
     cookiesReceived_ = 1;
   }
+  if (!batch.empty()) cookie_store::SetCookies(url_, batch);
 }
 
 void WebRequest::StoreCookieText(const std::string& text) {
   if (text.empty()) return;
+  std::vector<std::pair<std::string, std::string>> batch;
   for (const std::string& raw : SplitText(text, ";")) {
     const std::string piece = TrimLeadingSpaces(raw);
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
-    cookie_store::SetCookie(url_, piece.substr(0, eq), piece.substr(eq + 1));
+    batch.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
   }
+  if (!batch.empty()) cookie_store::SetCookies(url_, batch);
 }
 
 void WebRequest::ApplyJarCookies() {

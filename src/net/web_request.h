@@ -11,6 +11,13 @@
 // Nothing throws: a failed request reads as empty text and status 0, and
 // LastError() tells why. Texts are UTF-8; bodies are the bytes received.
 //
+// Cookie mode 1 keeps the cookies in the object's own jar (see cookie_jar.h):
+// a cookie a server sets is sent back only to that server's host on later
+// requests and redirect hops; cookies the caller puts in go to every host.
+// Every request has the transport's bounds: a reply body of at most the
+// replyBytes setting ("回复过大" past it) and a deadline of the sum of the four
+// time-outs; a redirect chain cut at its limit fails with a reason.
+//
 // An instance is used by one thread at a time; instances are independent.
 // Copying an instance copies its settings and shares its request object.
 #include <memory>

@@ -63,7 +63,11 @@ ExtraCa& TheExtraCa() {
 }
 
 CURLcode SslContextCallback(CURL*, void* sslCtx, void*) {
-  TheExtraCa().AddTo(static_cast<SSL_CTX*>(sslCtx));
+  try {  // nothing may throw through libcurl
+    TheExtraCa().AddTo(static_cast<SSL_CTX*>(sslCtx));
+  } catch (...) {
+    return CURLE_ABORTED_BY_CALLBACK;
+  }
   return CURLE_OK;
 }
 

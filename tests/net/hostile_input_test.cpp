@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <random>
 #include <string>
 
 #include "core/config.h"
@@ -229,6 +230,84 @@ TEST(HostileInput, CookieJarCapsDropTheOldest) {
   r.SetCookieMode(1);
   r.Cookies(std::string("a=1; b=2; c=3"));
   EXPECT_EQ(r.Cookies(), "b=2; c=3");
+}
+
+// The jar's text behaviour is the plain text jar's: a cookie is found by
+// searching the text for "; " + name + "=" and runs to the next "; ". Random
+// jar texts and operations must give the same texts and lookups.
+struct TextJar {
+  std::string text = "; ";
+  size_t FindHeld(const std::string& name, size_t* end) const {
+    const size_t pos = text.find("; " + name + "=");
+    if (pos == std::string::npos) return pos;
+    const size_t next = text.find("; ", pos + 2);
+    *end = next == std::string::npos ? text.size() : next;
+    return pos;
+  }
+  void Put(const std::string& piece) {
+    size_t end = 0;
+    const size_t pos = FindHeld(piece.substr(0, piece.find('=')), &end);
+    if (pos == std::string::npos)
+      text += piece + "; ";
+    else
+      text.replace(pos + 2, end - pos - 2, piece);
+  }
+  void Remove(const std::string& name) {
+    size_t end = 0;
+    const size_t pos = FindHeld(name, &end);
+    if (pos != std::string::npos) text.erase(pos, end - pos);
+  }
+  std::string Find(const std::string& name) const {
+    size_t end = 0;
+    const size_t pos = FindHeld(name, &end);
+    return pos == std::string::npos ? "<none>" : text.substr(pos + 2, end - pos - 2);
+  }
+};
+
+TEST(HostileInput, CookieJarBehavesAsTheTextJar) {
+  std::mt19937 random(20261213);
+  const auto pick = [&](const char* alphabet, int maxLength) {
+    std::string out;
+    const int length = static_cast<int>(random() % static_cast<unsigned>(maxLength + 1));
+    const size_t n = std::char_traits<char>::length(alphabet);
+    for (int i = 0; i < length; ++i) out += alphabet[random() % n];
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    // A jar text as WebRequest::Cookies(text) makes it: "; " in front, "; " at the end.
+    std::string text = pick("ab=; x", 12);
+    std::string jarText = text.rfind("; ", 0) == 0 ? text : "; " + text;
+    if (jarText.size() < 2 || jarText.compare(jarText.size() - 2, 2, "; ") != 0)
+      jarText += jarText.back() == ';' ? " " : "; ";
+    TextJar expected;
+    expected.text = jarText;
+    CookieJar jar;
+    jar.Assign(jarText);
+    ASSERT_EQ(jar.Text(), expected.text) << "assign " << jarText;
+    for (int op = 0; op < 8; ++op) {
+      const std::string name = pick("abx ", 2);
+      const std::string what = "round " + std::to_string(round) + " op " + std::to_string(op) + " on '" +
+                               expected.text + "' name '" + name + "'";
+      switch (random() % 3) {
+        case 0: {
+          const std::string piece = name + "=" + pick("ab=x", 3);
+          expected.Put(piece);
+          jar.Put(piece, "");
+          break;
+        }
+        case 1:
+          expected.Remove(name);
+          jar.Remove(name);
+          break;
+        default:
+          break;
+      }
+      ASSERT_EQ(jar.Text(), expected.text) << what;
+      ASSERT_EQ(jar.TextLength(), expected.text.size()) << what;
+      const std::string* held = jar.Find(name);
+      ASSERT_EQ(held ? *held : "<none>", expected.Find(name)) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pcre2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>

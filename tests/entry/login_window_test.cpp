@@ -24,16 +24,12 @@
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "simulator.h"
+#include "support/qt_printers.h"
 #include "store/settings_db.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
-
-namespace QTest {
-// Lets QCOMPARE print program texts when they differ.
-inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
-}  // namespace QTest
 
 namespace {
 

@@ -30,18 +30,14 @@
 #include "net/web_request.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/hall_fixture.h"
+#include "support/message_boxes.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
 
-// Failed comparisons of texts print both texts.
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -49,28 +45,7 @@ constexpr const char* kJd = "[1001]京东 - [价格]：0.40";
 constexpr const char* kDouyin = "[1003]抖音 - [价格]：0.60";
 constexpr const char* kTaobao = "[1000]淘宝 - [价格]：0.50";
 
-// Message boxes shown while a test runs, answered with `answer`. Each is
-// kept as "text/style", so a wrong icon or an empty box shows, followed by
-// what `probe` saw at that moment (the state of the controls behind the box).
-struct Boxes {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  int answer = ui::Yes;
-  std::function<std::string()> probe;
-  void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      std::string seen = text + "/" + std::to_string(style);
-      if (probe) seen += " " + probe();
-      std::lock_guard lock(mutex);
-      texts.push_back(seen);
-      return answer;
-    });
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(texts, {});
-  }
-};
+using Boxes = testing::MessageBoxRecorder;
 
 std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
   std::string out;
@@ -78,41 +53,7 @@ std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
   return out;
 }
 
-// The hall of the logged-in user with the number operations attached; the
-// first activation starts the workers and loads the favourites.
-struct Hall {
-  HallWindow w;
-  NumbersPage page;
-  Hall() {
-    AttachNumbers(w);
-    page = NumbersPage::Of(w);
-  }
-  bool Open() {
-    w.show();
-    w.activateWindow();
-    return QTest::qWaitFor([&] { return w.FirstActivationDone() && w.Threads().Running() == 2 && w.isEnabled(); },
-                           10000);
-  }
-  ~Hall() { w.Threads().StopAll(); }
-  // Puts `item` into the chooser as its only, current item.
-  void Choose(const std::string& item) const {
-    page.chooser.Clear();
-    page.chooser.AddItem(item);
-    page.chooser.SetCurrentIndex(0);
-  }
-  // Clicks a button whose work runs on a thread of the hall and waits for it.
-  bool ClickAndWait(const ui::Button& b) {
-    const int before = w.Threads().Running();
-    QTest::mouseClick(b.Get(), Qt::LeftButton);
-    return QTest::qWaitFor([&] { return w.Threads().Running() == before; }, 20000);
-  }
-  std::string Cell(int row, int column) const { return page.numbers.Control().CellText(row, column); }
-  std::vector<std::string> Phones() const {
-    std::vector<std::string> out;
-    for (const auto& r : page.numbers.ReadAll()) out.push_back(r.Cell(numcol::kPhone));
-    return out;
-  }
-};
+using Hall = testing::HallFixture;
 
 // The number-operation group ("获取号码", "指定取号", "号码加黑", "释放号码") as one word.
 std::string GroupState(const NumbersPage& p) {
@@ -144,14 +85,8 @@ class NumbersTest : public QObject {
     return out;
   }
   void LogIn() {
-    LoginState s;
-    s.apiHost = sim_->ApiHost();
-    s.bases = MakeServerBases(sim_->ApiHost(), sim_->Ports());
-    const sim::DemoAccount user = sim_->DemoAccounts()[0];
-    const std::string reply =
-        protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, user.account, user.password), 15000);
-    QVERIFY2(FillLoginState(s, user.account, user.password, reply), reply.c_str());
-    CurrentLogin().Set(s);
+    const std::string why = testing::LogInDemoUser(*sim_);
+    QVERIFY2(why.empty(), why.c_str());
   }
 
  private slots:

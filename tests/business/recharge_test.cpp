@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -443,6 +445,25 @@ class RechargeTest : public QObject {
       QCOMPARE(h.refreshes->load(), 0);
       QCOMPARE(h.Submit(), std::string("提交订单 on"));
     }
+  }
+
+  // "关闭订单" pressed after the worker has posted its result but before the
+  // window got to show it: the result is not shown.
+  void closeBeforeThePostedResultIsShown() {
+    Hall h;
+    h.w.hooks.refreshBalance = [n = h.refreshes] { ++*n; };  // needs nothing from the GUI thread
+    h.Choose(0);
+    h.Submit("20");
+    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
+    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+    // The GUI thread handles no events meanwhile, so the result stays queued.
+    for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QCOMPARE(h.w.Threads().Running(), 0);
+    h.page.closeOrder.Click();
+    QTest::qWait(50);
+    QCOMPARE(Join(boxes_.Take()), std::string());
+    QVERIFY(!h.page.paymentCode.HasPicture());
   }
 
   // "关闭订单" while the order is still being made: the worker shows

@@ -15,7 +15,7 @@ inline constexpr const char* kNoChannel = "请选择支付方式";
 inline constexpr const char* kChannelDown = "该支付通道维护,请选择其他通道";
 inline constexpr const char* kPaid = "充值成功";  // also the pay service's reply once the money arrived
 inline constexpr const char* kNotPaid = "没有充值成功";
-inline constexpr const char* kSubmit = "提交订单";         // caption of 超级按钮2 while idle
+inline constexpr const char* kSubmit = "提交订单";          // caption of 超级按钮2 while idle
 inline constexpr const char* kSubmitting = "获取二维码中";  // caption while an order is being made
 // Our own: the payment content could not be shown (too long for a QR code,
 // or the page file could not be written).

@@ -1,17 +1,17 @@
 #include "business/payment_page_file.h"
 
-#include <QDesktopServices>
-#include <QStandardPaths>
-#include <QUrl>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace lanxi {
@@ -53,7 +53,8 @@ pid_t OwnerOf(const std::string& name) {
     return 0;
   long long pid = 0;
   size_t i = prefix;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < (1LL << 31); ++i) pid = pid * 10 + (name[i] - '0');
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < (1LL << 31); ++i)
+    pid = pid * 10 + (name[i] - '0');
   if (i == prefix || i >= name.size() || name[i] != '-') return 0;
   return static_cast<pid_t>(pid);
 }

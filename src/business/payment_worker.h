@@ -18,12 +18,10 @@
 // one quietly (its page file goes, its picture is replaced, no message).
 // An older order that is still on screen, because the newer one was refused
 // before it was presented, runs on and ends as usual.
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <QObject>
-#include <QPointer>
 
 #include "business/payment.h"
 #include "business/payment_page_file.h"
@@ -34,16 +32,16 @@ namespace lanxi {
 
 // One order, shared by its worker and the page.
 struct PaymentOrder {
-  int number = 0;      // orders of this page, counted from 1
-  CancelToken token;   // the worker thread's token (GUI thread copy)
-  PaymentPageFile page;  // web-page channels: PaymentPage
+  int number = 0;           // orders of this page, counted from 1
+  CancelToken token;        // the worker thread's token (GUI thread copy)
+  PaymentPageFile page;     // web-page channels: PaymentPage
   bool holdsSubmit = true;  // GUI thread: 超级按钮2 is disabled for this order
 };
 
 // What the user put into the page when pressing "提交订单".
 struct PaymentInput {
-  std::string amountText;       // 编辑框_金额 as typed
-  ChannelSelection selection{};  // the four radio buttons, in testing order
+  std::string amountText;                // 编辑框_金额 as typed
+  ChannelSelection selection{};          // the four radio buttons, in testing order
   std::function<void()> refreshBalance;  // RefreshBalance, run once after a payment
 };
 

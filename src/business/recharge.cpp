@@ -19,9 +19,8 @@ std::shared_ptr<PaymentDesk> AttachRecharge(HallWindow& hall) {
     if (!desk->Page().submitOrder.Enabled()) return;
     PaymentInput input = desk->TakeInput(w->hooks.refreshBalance);
     std::shared_ptr<PaymentOrder> order = desk->BeginOrder();
-    const CancelToken token = w->Threads().Start([desk, order, input = std::move(input)](const CancelToken& t) {
-      PaymentWorker(desk, order, input).Run(t);
-    });
+    const CancelToken token = w->Threads().Start(
+        [desk, order, input = std::move(input)](const CancelToken& t) { PaymentWorker(desk, order, input).Run(t); });
     desk->Started(order, token);
   });
   QObject::connect(page.closeOrder.Get(), &QAbstractButton::clicked, w, [desk] { desk->Close(); });

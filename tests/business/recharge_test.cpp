@@ -5,6 +5,10 @@
 // and the simulator marks orders paid through its control or the page's link.
 #include "business/recharge.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -13,12 +17,9 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 
 #include "business/payment.h"
 #include "business/payment_page_file.h"
@@ -132,8 +133,12 @@ struct Hall {
     QTest::mouseClick(page.submitOrder.Get(), Qt::LeftButton);
   }
   void Close() const { QTest::mouseClick(page.closeOrder.Get(), Qt::LeftButton); }
-  bool WaitIdle() { return QTest::qWaitFor([&] { return w.Threads().Running() == 0; }, 20000); }
-  bool WaitPicture() { return QTest::qWaitFor([&] { return page.paymentCode.HasPicture(); }, 20000); }
+  bool WaitIdle() {
+    return QTest::qWaitFor([&] { return w.Threads().Running() == 0; }, 20000);
+  }
+  bool WaitPicture() {
+    return QTest::qWaitFor([&] { return page.paymentCode.HasPicture(); }, 20000);
+  }
   std::string Submit() const { return page.submitOrder.Text() + (page.submitOrder.Enabled() ? " on" : " off"); }
   // zbar's reading of the picture box.
   std::string Decoded() const {
@@ -238,7 +243,7 @@ class RechargeTest : public QObject {
       ChannelSelection selection;
       const char* channel;  // "" for none
     } cases[] = {
-        {{false, false, false, false}, ""}, {{true, true, true, true}, "1010"}, {{false, true, true, false}, "1"},
+        {{false, false, false, false}, ""}, {{true, true, true, true}, "1010"},   {{false, true, true, false}, "1"},
         {{false, false, true, true}, "58"}, {{false, false, false, true}, "167"},
     };
     for (const auto& c : cases) {

@@ -18,6 +18,8 @@
 // one quietly (its page file goes, its picture is replaced, no message).
 // An older order that is still on screen, because the newer one was refused
 // before it was presented, runs on and ends as usual.
+// "关闭订单" stops the newest order and, when the code on screen belongs to
+// an older one (the newest was refused), that one as well.
 #include <QObject>
 #include <functional>
 #include <memory>

@@ -279,6 +279,8 @@ class RecordsTest : public QObject {
         {"first page in search mode", nullptr, &SmsRecordsPage::firstPage, "yh_mx_s n=1001", "1/2", "1001x30"},
         {"search that finds nothing keeps the mode", "13900000000", &SmsRecordsPage::search,
          "yh_mx_s n=13900000000", "0/0", ""},
+        // The search text is one value: "&" and "=" in it add no key.
+        {"search text with a key in it", "1000&y=2", &SmsRecordsPage::search, "yh_mx_s n=1000&y=2", "0/0", ""},
         {"first page after it uses the edit", "1000", &SmsRecordsPage::firstPage, "yh_mx_s n=1000", "1/2", "1000x30"},
         {"refresh ends the search", nullptr, &SmsRecordsPage::refresh, "yh_mx", "1/17", "30"},
         {"first page after refresh", "1001", &SmsRecordsPage::firstPage, "yh_mx", "1/17", "30"},

@@ -6,14 +6,17 @@
 // (5 x 100 ms in production) are set to 0 here: the figure is what the page
 // costs beyond them.
 //
-// Counters: rows (rows shown per page, 30 but on the last page).
+// Counters: rows (rows shown per page, 30 but on the last page). After the
+// table: the mean page time as a share of the 100 ms budget.
 //
 //   QT_QPA_PLATFORM=offscreen bench_records
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableWidget>
+#include <cstdio>
 #include <memory>
 
 #include "business/record_replies.h"
@@ -29,6 +32,10 @@
 using namespace lanxi;
 
 namespace {
+
+// Budget of one page beyond the animation, and the mean the run measured.
+constexpr double kPageBudgetMs = 100.0;
+double measuredPageMs = -1;
 
 void BM_SmsRecordsPage(benchmark::State& state) {
   sim::Options o;
@@ -61,6 +68,8 @@ void BM_SmsRecordsPage(benchmark::State& state) {
   QTableWidget* table = page.records.Get();
 
   long long rows = 0;
+  QElapsedTimer clock;
+  clock.start();
   for (auto _ : state) {
     const PageLabel label = ReadPageLabel(page.pageNumber.Text());
     if (label.current >= label.total)
@@ -70,6 +79,7 @@ void BM_SmsRecordsPage(benchmark::State& state) {
     table->viewport()->repaint();
     rows += page.records.RowCount();
   }
+  measuredPageMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 / static_cast<double>(state.iterations());
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows) / state.iterations());
   hall->Threads().StopAll();
 }
@@ -85,5 +95,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (measuredPageMs >= 0)
+    std::printf("one page of 10,000 records: %.1f ms, %.2f of the %.0f ms budget\n", measuredPageMs,
+                measuredPageMs / kPageBudgetMs, kPageBudgetMs);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/recharge.h"
 #include "business/records.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
@@ -12,6 +13,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->setAttribute(Qt::WA_DeleteOnClose);
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
+  AttachRecharge(*hall);
   AttachRecords(*hall);
   hall->show();
   hall->activateWindow();

@@ -1,9 +1,7 @@
 #include "business/balance.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <chrono>
-#include <functional>
 
 #include "business/record_replies.h"
 #include "core/timing.h"
@@ -15,22 +13,13 @@ namespace lanxi {
 
 namespace {
 
-// Hands `job` to the GUI thread without waiting for it. A job whose control
-// is gone by then does nothing (the handles guard their widgets); without an
-// application object there is no GUI thread and the job runs at once.
-void PostToGui(std::function<void()> job) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) {
-    job();
-    return;
-  }
-  QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
-}
-
 std::string ShowBalanceOf(const std::string& reply, const ui::StatusBar& status) {
   const std::optional<std::string> balance = BalanceOfReply(reply);
   if (!balance) return {};
-  PostToGui([status, text = *balance] { status.SetCellText(kBalanceCell, text); });
+  // Posted: the caller (the poller, the payment worker) never waits for the
+  // window. The application is the context; the handle does nothing once the
+  // status bar is gone.
+  ui::Post(QCoreApplication::instance(), [status, text = *balance] { status.SetCellText(kBalanceCell, text); });
   return *balance;
 }
 

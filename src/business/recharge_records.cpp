@@ -18,12 +18,12 @@ void RechargeRecords::Load() {
   if (busy_) return;
   busy_ = true;  // set first: making page 6 current may report a page change
   pages_.SetCurrentPage(kPageRechargeRecords);
+  page_.failure.Clear();
   page_.records.DeleteAllRows();
   page_.hall.SetEnabled(false);
   ShowLoadingBar(page_.loading);
-  const std::string reply =
-      protocol::Request(protocol::LoggedInUrl(protocol::Api::cz_mx), Timings().hallRequestMs);
-  for (const RechargeRow& r : ReadRechargeRows(reply)) {
+  const protocol::Reply reply = protocol::Send(protocol::LoggedInUrl(protocol::Api::cz_mx), Timings().hallRequestMs);
+  for (const RechargeRow& r : ReadRechargeRows(reply.body)) {
     const int row = page_.records.AppendRow(std::to_string(page_.records.RowCount() + 1));
     page_.records.SetCellText(row, kOrder, r.order);
     page_.records.SetCellText(row, kAmount, r.amount);
@@ -32,6 +32,8 @@ void RechargeRecords::Load() {
   }
   page_.hall.SetEnabled(true);
   HideLoadingBar(page_.loading);
+  // The list stays empty; the status bar says why.
+  if (reply.Failed()) page_.failure.Show(protocol::FailureMessage(reply));
   busy_ = false;
 }
 

@@ -13,7 +13,8 @@ class RechargeRecords {
   // LoadRechargeRecords: page 6 current, the list emptied, the hall disabled
   // and 进度条2 stepped, then one row per order of the "cz_mx" reply, the
   // reply's last order first. Runs when page 6 becomes current and on
-  // "刷新(Y)". GUI thread.
+  // "刷新(Y)". GUI thread. A request that failed on the network leaves the
+  // list empty and puts its reason in the status bar.
   void Load();
 
  private:

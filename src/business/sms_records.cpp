@@ -30,6 +30,7 @@ std::string SmsRecords::Url(bool search, const std::string& searchText, long lon
 }
 
 void SmsRecords::BeginLoad() {
+  page_.failure.Clear();
   page_.hall.SetEnabled(false);
   page_.records.DeleteAllRows();
   ShowLoadingBar(page_.loading);
@@ -38,6 +39,11 @@ void SmsRecords::BeginLoad() {
 void SmsRecords::EndLoad() {
   page_.hall.SetEnabled(true);
   HideLoadingBar(page_.loading);
+}
+
+void SmsRecords::ReportFailure(const protocol::Reply& reply) {
+  // The page shows what it shows for no records; the status bar says why.
+  if (reply.Failed()) page_.failure.Show(protocol::FailureMessage(reply));
 }
 
 void SmsRecords::ShowRows(const SmsRecordsReply& reply) {
@@ -62,9 +68,11 @@ void SmsRecords::LoadFirstPage(bool search, bool searchModeOnData) {
   busy_ = true;
   BeginLoad();
   const std::string url = Url(search, page_.searchText.Text(), 0);
-  const SmsRecordsReply reply = ReadSmsRecords(protocol::Request(url, Timings().hallRequestMs));
+  const protocol::Reply sent = protocol::Send(url, Timings().hallRequestMs);
+  const SmsRecordsReply reply = ReadSmsRecords(sent.body);
   ShowRows(reply);
   EndLoad();
+  ReportFailure(sent);
   if (reply.hasData) {
     page_.total.SetText(reply.total);
     page_.pageNumber.SetText(PageLabelText(1, SmsPageCount(reply.count)));
@@ -83,8 +91,10 @@ void SmsRecords::LoadPage(long long page, long long total) {
   // shows where the user is, and paging back works from there.
   page_.pageNumber.SetText(PageLabelText(page, total));
   const std::string url = Url(smsSearchMode_, page_.searchText.Text(), page);
-  ShowRows(ReadSmsRecords(protocol::Request(url, Timings().hallRequestMs)));
+  const protocol::Reply sent = protocol::Send(url, Timings().hallRequestMs);
+  ShowRows(ReadSmsRecords(sent.body));
   EndLoad();
+  ReportFailure(sent);
   busy_ = false;
 }
 

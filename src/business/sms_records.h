@@ -6,11 +6,13 @@
 //
 // The page label "current/total" is the only record of the current page: the
 // paging buttons read it back. Page 1 is always asked for without a page
-// key; "&y=" carries the pages the paging buttons reach.
+// key; "&y=" carries the pages the paging buttons reach. A request that fails
+// on the network shows the page as empty and its reason in the status bar.
 #include <string>
 
 #include "business/record_replies.h"
 #include "hall/hall_pages.h"
+#include "protocol/request.h"
 
 namespace lanxi {
 
@@ -48,6 +50,8 @@ class SmsRecords {
   // Previous / next: the label first, then the page's rows.
   void LoadPage(long long page, long long total);
   void ShowRows(const SmsRecordsReply& reply);
+  // A request that failed on the network: its reason in the status bar.
+  void ReportFailure(const protocol::Reply& reply);
 
   SmsRecordsPage page_;
   bool smsSearchMode_ = false;

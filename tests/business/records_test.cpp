@@ -26,17 +26,11 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -445,6 +439,51 @@ class RecordsTest : public QObject {
     QVERIFY(menu->Run("复制短信内容(W)"));
     QCOMPARE(ui::ClipboardText(), h.Cell(2, 6));
     QVERIFY(Contains(ui::ClipboardText(), "验证码"));
+  }
+
+  // A request that fails on the network: the page shows what it shows for no
+  // records, and the status bar's free cell says why, without the password;
+  // the next load that gets through clears it.
+  void networkFailures() {
+    sim_->SetSmsRecordCount(kUser, 61);
+    Hall h;
+    const ui::StatusBar status = h.w.frame.status;
+    auto reason = [&] { return status.CellText(kFailureReasonCell); };
+    struct Step {
+      const char* what;
+      bool down;
+      std::function<void()> act;
+      const char* label;  // page 4's label afterwards; nullptr for page 6
+      int rows;
+    };
+    const Step steps[] = {
+        {"refresh", true, [&] { h.sms().refresh.Click(); }, "0/0", 0},
+        {"refresh again", false, [&] { h.sms().refresh.Click(); }, "1/3", 30},
+        {"next page", true, [&] { h.sms().nextPage.Click(); }, "2/3", 0},
+        {"previous page", false, [&] { h.sms().previousPage.Click(); }, "1/3", 30},
+        {"recharge records", true, [&] { h.w.frame.rechargeRecordsButton.Click(); }, nullptr, 0},
+        {"刷新(Y)", false, [&] { QVERIFY(h.w.PopupFor(h.w.rechargeRecords.records)->Run("刷新(Y)")); }, nullptr, 3},
+    };
+    for (const Step& s : steps) {
+      sim_->SetServiceDown("detail", s.down);
+      s.act();
+      const std::string why = reason();
+      if (s.down) {
+        QVERIFY2(StartsWith(why, "网络连接失败："), (std::string(s.what) + ": '" + why + "'").c_str());
+        QVERIFY2(!Contains(why, "demo123456"), s.what);
+      } else {
+        QVERIFY2(why.empty(), (std::string(s.what) + ": '" + why + "'").c_str());
+      }
+      if (s.label) {
+        QVERIFY2(h.sms().pageNumber.Text() == s.label, (std::string(s.what) + ": " + h.sms().pageNumber.Text()).c_str());
+        QVERIFY2(h.Rows() == s.rows, s.what);
+      } else {
+        QVERIFY2(h.w.rechargeRecords.records.RowCount() == s.rows, s.what);
+      }
+      QCOMPARE(boxes_.Take(), std::string());
+      QVERIFY2(h.w.isEnabled(), s.what);
+    }
+    sim_->SetServiceDown("detail", false);
   }
 
   // While a load runs the hall takes no input and the page's bar shows; both

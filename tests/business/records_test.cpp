@@ -150,7 +150,7 @@ class RecordsTest : public QObject {
     }
     return out;
   }
-  // Part 2 of the first page as the server sends it.
+  // The total of the first page's reply (its second "|"-separated piece) as the server sends it.
   std::string ServerTotal() const {
     return ReadSmsRecords(protocol::Request(SmsRecords::Url(false, "", 0), 3000)).total;
   }

@@ -26,8 +26,8 @@ struct SmsRecordRow {
 // "count|total|records": records separated by "#c+", fields by "#c-".
 struct SmsRecordsReply {
   bool hasData = false;  // count and total present and the count above 0
-  long long count = 0;   // part 1 as an integer (leading digits; 0 when none)
-  std::string total;     // part 2, shown as it comes
+  long long count = 0;   // field 1 as an integer (leading digits; 0 when none)
+  std::string total;     // field 2, shown as it comes
   std::vector<SmsRecordRow> rows;  // records with more than 5 fields, in reply order
 };
 
@@ -60,7 +60,7 @@ struct RechargeRow {
 // last record first.
 std::vector<RechargeRow> ReadRechargeRows(std::string_view reply);
 
-// The balance in a "Dalance" reply: part 1 when the reply has two or more
+// The balance in a "Dalance" reply: field 1 when the reply has two or more
 // "|"-separated parts; none otherwise (an error text or a failed request).
 std::optional<std::string> BalanceOfReply(std::string_view reply);
 

@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/account_settings.h"
 #include "business/recharge.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
@@ -13,6 +14,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachRecharge(*hall);
+  AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});
   hall->show();
   hall->activateWindow();
   return hall;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QPointer>
 #include <QUrl>
 #include <cstdlib>
@@ -123,6 +124,9 @@ void AttachAccountSettings(HallWindow& hall, AccountSettingsOptions options) {
   ShowQuestion(page);
   page.oldQuestion.SetReadOnly(true);
   page.passwordQuestion.SetReadOnly(true);
+  // The new password and its confirmation show bullets, like the other password boxes.
+  for (const ui::EditBox* box : {&page.newPassword, &page.confirmPassword})
+    if (auto* edit = qobject_cast<QLineEdit*>(box->Widget())) edit->setEchoMode(QLineEdit::Password);
 
   QObject::connect(page.saveSecurity.Get(), &QAbstractButton::clicked, w, [page] { ChangeSecurity(page); });
   QObject::connect(page.savePassword.Get(), &QAbstractButton::clicked, w,

@@ -22,9 +22,7 @@ namespace lanxi {
 
 namespace {
 
-bool OpenInBrowser(const std::string& url) {
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-}
+bool OpenInBrowser(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
 
 // The two question edits of the page show the current security question;
 // the program never reads them.
@@ -137,8 +135,7 @@ void AttachAccountSettings(HallWindow& hall, AccountSettingsOptions options) {
 
   auto openUrl = options.openUrl ? std::move(options.openUrl) : std::function<bool(const std::string&)>(OpenInBrowser);
   hall.hooks.openDocumentation = [openUrl] {
-    const std::string url =
-        protocol::WebHostUrl(CurrentLogin().Get().webHost, settings_text::kDocumentationPath);
+    const std::string url = protocol::WebHostUrl(CurrentLogin().Get().webHost, settings_text::kDocumentationPath);
     if (!openUrl(url)) ui::MessageBox(settings_text::kBrowserFailed + url, ui::StyleQuestion);
   };
 }

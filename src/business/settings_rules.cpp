@@ -17,8 +17,7 @@ std::string CheckSecurityChange(std::string_view currentAnswer, std::string_view
   return {};
 }
 
-std::string CheckPasswordChange(std::string_view answer, std::string_view newPassword,
-                                std::string_view confirmation) {
+std::string CheckPasswordChange(std::string_view answer, std::string_view newPassword, std::string_view confirmation) {
   if (answer.empty()) return settings_text::kAnswerMissing;
   const std::size_t length = gbk::ByteLength(newPassword);
   if (length < kNewPasswordMin || length > kNewPasswordMax) return settings_text::kNewPasswordLength;

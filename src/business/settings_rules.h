@@ -47,8 +47,7 @@ inline constexpr float kWithdrawalMin = 50.0f;
 // Each check takes the texts with their spaces already removed and gives the
 // message of the first refusal, or empty text when the input passes.
 std::string CheckSecurityChange(std::string_view currentAnswer, std::string_view newAnswer);
-std::string CheckPasswordChange(std::string_view answer, std::string_view newPassword,
-                                std::string_view confirmation);
+std::string CheckPasswordChange(std::string_view answer, std::string_view newPassword, std::string_view confirmation);
 std::string CheckProfile(std::string_view answer, std::string_view qq, std::string_view fullName,
                          std::string_view alipay);
 // Takes the role and the amount text as typed: users are refused before the

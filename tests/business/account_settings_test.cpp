@@ -145,6 +145,7 @@ class AccountSettingsTest : public QObject {
   }
   void init() {
     sim_->Reset();
+    Timings().hallRequestMs = Timing().hallRequestMs;
     events_.Take();
     LogIn(0);
   }
@@ -158,10 +159,8 @@ class AccountSettingsTest : public QObject {
       const char* message;
     };
     const Case cases[] = {
-        {"", "新答案", t::kOldAnswerMissing},
-        {"   ", "新答案", t::kOldAnswerMissing},
-        {"", "", t::kOldAnswerMissing},
-        {"岚汐小学", "", t::kNewAnswerMissing},
+        {"", "新答案", t::kOldAnswerMissing},     {"   ", "新答案", t::kOldAnswerMissing},
+        {"", "", t::kOldAnswerMissing},           {"岚汐小学", "", t::kNewAnswerMissing},
         {"岚汐小学", "  ", t::kNewAnswerMissing},
     };
     Hall h(events_);
@@ -302,8 +301,10 @@ class AccountSettingsTest : public QObject {
   void passwordChange_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("symbols and spaces") << "n&w #%pa ss1" << "n&w#%pass1";
-    QTest::newRow("Chinese, 14 GBK bytes") << "密码 密码密码密" << "密码密码密码密";
+    QTest::newRow("symbols and spaces") << "n&w #%pa ss1"
+                                        << "n&w#%pass1";
+    QTest::newRow("Chinese, 14 GBK bytes") << "密码 密码密码密"
+                                           << "密码密码密码密";
   }
 
   // Refusals of the profile save in order; nothing goes to the server.
@@ -320,7 +321,7 @@ class AccountSettingsTest : public QObject {
         {"岚汐小学", "12345", "张三", "a@b.c", t::kQqInvalid},
         {"岚汐小学", "123 45", "张三", "a@b.c", t::kQqInvalid},
         {"岚汐小学", "", "张三", "a@b.c", t::kQqInvalid},
-        {"岚汐小学", "号码", "张三", "a@b.c", t::kQqInvalid},  // 4 GBK bytes
+        {"岚汐小学", "号码", "张三", "a@b.c", t::kQqInvalid},       // 4 GBK bytes
         {"岚汐小学", "abcdef", " ", "a@b.c", t::kFullNameMissing},  // six letters pass
         {"岚汐小学", "123456", "", "a@b.c", t::kFullNameMissing},
         {"岚汐小学", "123456", "张三", "  ", t::kAlipayMissing},
@@ -405,9 +406,12 @@ class AccountSettingsTest : public QObject {
       std::string event;
     };
     const Case cases[] = {
-        {0, "abc", Box(t::kUsersRefused, ui::StyleOk)}, {0, "100", Box(t::kUsersRefused, ui::StyleOk)},
-        {1, "49.9", Box(t::kAmountTooLow)},             {1, "abc", Box(t::kAmountTooLow)},
-        {1, "", Box(t::kAmountTooLow)},                 {1, "-60", Box(t::kAmountTooLow)},
+        {0, "abc", Box(t::kUsersRefused, ui::StyleOk)},
+        {0, "100", Box(t::kUsersRefused, ui::StyleOk)},
+        {1, "49.9", Box(t::kAmountTooLow)},
+        {1, "abc", Box(t::kAmountTooLow)},
+        {1, "", Box(t::kAmountTooLow)},
+        {1, "-60", Box(t::kAmountTooLow)},
     };
     for (const auto& c : cases) {
       LogIn(c.account);
@@ -475,14 +479,13 @@ class AccountSettingsTest : public QObject {
     QVERIFY2(StartsWith(withdrawal[0], "box:网络连接失败："), withdrawal[0].c_str());
     QVERIFY(d.w && d.w->isVisible());
     sim_->SetServiceDown("withdraw", false);
-    Timings().hallRequestMs = Timing().hallRequestMs;
   }
 
   // "开发者文档" opens "http://" + web host + "/api.html" in the browser; when
   // no browser opens, the address is shown.
   void documentationLink() {
     Hall h(events_);
-    QTest::qWaitFor([&] { return h.w->FirstActivationDone(); }, 2000);
+    QVERIFY2(QTest::qWaitFor([&] { return h.w->FirstActivationDone(); }, 5000), "the hall was never activated");
     const std::string url = "http://" + sim_->WebHost() + "/api.html";
     QTest::mousePress(h.w->numbers.documentation.Get(), Qt::LeftButton);
     QCOMPARE(Join(events_.Take()), "open:" + url);

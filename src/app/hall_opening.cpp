@@ -3,6 +3,7 @@
 #include "app/screenshots.h"
 #include "business/account_settings.h"
 #include "business/recharge.h"
+#include "business/records.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 
@@ -14,6 +15,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachRecharge(*hall);
+  AttachRecords(*hall);
   AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});
   hall->show();
   hall->activateWindow();

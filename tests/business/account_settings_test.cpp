@@ -21,18 +21,12 @@
 #include "entry/secret_store.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
 namespace t = lanxi::settings_text;
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 namespace {
 

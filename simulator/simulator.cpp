@@ -103,6 +103,7 @@ struct Simulator::Impl {
   mutable std::mutex mutex;  // guards what follows
   std::vector<LoggedRequest> log;
   std::map<std::string, int> delays;
+  std::map<std::string, int> inFlight, mostInFlight;  // requests being served, per group
   std::string version = "6.6";
   std::string package;
   bool packageSet = false;
@@ -159,6 +160,19 @@ struct Simulator::Impl {
       res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
       return httplib::Server::HandlerResponse::Handled;
     }
+    struct Serving {
+      Impl& impl;
+      const std::string& group;
+      Serving(Impl& i, const std::string& g) : impl(i), group(g) {
+        std::lock_guard lock(impl.mutex);
+        int& n = ++impl.inFlight[group];
+        impl.mostInFlight[group] = std::max(impl.mostInFlight[group], n);
+      }
+      ~Serving() {
+        std::lock_guard lock(impl.mutex);
+        --impl.inFlight[group];
+      }
+    } serving(*this, group);
     Delay(group);
     std::string payBase = std::string(kLoopback) + ":" + std::to_string(PortOf("pay"));
     res.set_content(gbk::FromUtf8(platform.Handle(t.endpoint, t.query, payBase)), kGbkText);
@@ -361,6 +375,7 @@ void Simulator::Reset() {
   impl_->mail.SetLogin("", "");
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
+  impl_->mostInFlight.clear();
   impl_->delays.clear();
   impl_->version = "6.6";
   impl_->packageSet = false;
@@ -429,6 +444,17 @@ std::vector<LoggedRequest> Simulator::RequestLog() const {
 void Simulator::ClearRequestLog() {
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
+  impl_->mostInFlight.clear();
+}
+
+int Simulator::MostInFlight(const std::string& group) const {
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->mostInFlight.find(group);
+  return it == impl_->mostInFlight.end() ? 0 : it->second;
+}
+
+void Simulator::SetRawReply(const std::string& endpoint, std::optional<std::string> text) {
+  impl_->platform.SetRawReply(endpoint, std::move(text));
 }
 
 std::vector<Mail> Simulator::Mails() const { return impl_->mail.Mails(); }

@@ -125,16 +125,20 @@ struct Simulator::Impl {
     log.push_back(std::move(r));
   }
 
+  // Holds a request for the group's delay. The delay is read again while
+  // waiting, so lowering it (or Reset) lets requests already held go on.
   void Delay(const std::string& group) {
-    int ms;
-    {
-      std::lock_guard lock(mutex);
-      auto it = delays.find(group);
-      ms = it == delays.end() ? 0 : it->second;
-    }
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopping && std::chrono::steady_clock::now() < until)
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      int ms;
+      {
+        std::lock_guard lock(mutex);
+        auto it = delays.find(group);
+        ms = it == delays.end() ? 0 : it->second;
+      }
+      if (stopping || std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(ms)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+    }
   }
 
   httplib::Server::HandlerResponse Serve(const Listener& l, const httplib::Request& req, httplib::Response& res) {

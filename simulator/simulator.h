@@ -133,6 +133,8 @@ class Simulator {
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text
   void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
+  // Requests of the group wait `ms` before they are served; lowering it lets
+  // requests already waiting go on once they have waited the new delay.
   void SetServiceDelayMs(const std::string& group, int ms);
   std::vector<LoggedRequest> RequestLog() const;
   void ClearRequestLog();  // also restarts MostInFlight

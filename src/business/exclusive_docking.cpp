@@ -1,0 +1,101 @@
+#include "business/exclusive_docking.h"
+
+#include "business/docking_list.h"
+#include "business/docking_request.h"
+#include "business/docking_rows.h"
+#include "core/text.h"
+#include "core/timing.h"
+#include "ui/dialogs.h"
+
+namespace lanxi {
+
+namespace {
+
+using protocol::Api;
+
+constexpr int kAnimationStep = 30;  // 30, 60, 90, then full twice
+
+void Inform(const std::string& text) { ui::MessageBox(text, ui::StyleQuestion); }
+
+// The row an answer belongs to: the selected row while it still holds the
+// code that was sent, otherwise the row that holds it now; -1 when the code
+// has left the list meanwhile.
+int RowOfCode(const ui::ReportList& list, const std::string& code) {
+  const int selected = list.SelectedRow();
+  if (selected >= 0 && list.CellText(selected, dockcol::kCode) == code) return selected;
+  for (int row = 0, n = list.RowCount(); row < n; ++row)
+    if (list.CellText(row, dockcol::kCode) == code) return row;
+  return -1;
+}
+
+// Pause (`pause`) or resume the selected entry; the server switches it either way.
+void SwitchDocking(const ExclusiveDockingPage& page, bool pause) {
+  const int row = page.list.SelectedRow();
+  const std::string code = page.list.CellText(row, dockcol::kCode);
+  const std::string status = page.list.CellText(row, dockcol::kStatus);
+  if (!DockingCodeLongEnough(code)) {
+    Inform(docking_text::kOperationFailed);
+    return;
+  }
+  // Only a running entry is paused; the resume menu is offered only for paused ones.
+  if (pause && status != docking_text::kRunning) return;
+  if (ui::MessageBox(pause ? docking_text::kAskPause : docking_text::kAskResume, ui::StyleYesNo) != ui::Yes) return;
+  const DockingReply reply = SendDockingRequest(Api::yh_zs_fhzt, {code});
+  if (!reply.Succeeded()) {
+    Inform(reply.Shown());
+    return;
+  }
+  page.list.SetCellText(RowOfCode(page.list, code), dockcol::kStatus,
+                        pause ? docking_text::kPaused : docking_text::kRunning);
+}
+
+}  // namespace
+
+void LoadExclusiveDockings(const ExclusiveDockingPage& page) {
+  page.list.DeleteAllRows();
+  page.hall.SetEnabled(false);
+  page.progress.SetVisible(true);
+  AnimateLoad(page.progress, kAnimationStep, Timings().loadAnimationStepMs);
+  const DockingReply reply = SendDockingRequest(Api::yh_zs_lb);
+  AppendDockingRows(page.list, ExclusiveRows(reply.text));
+  page.progress.SetVisible(false);
+  page.hall.SetEnabled(true);
+}
+
+void JoinDockingByCode(const ExclusiveDockingPage& page) {
+  const std::string code = TrimAscii(page.joinCode.Text());
+  if (!DockingCodeLongEnough(code)) {
+    Inform(docking_text::kBadCode);
+    return;
+  }
+  const DockingReply reply = SendDockingRequest(Api::yh_zs_jr, {code});
+  if (reply.Succeeded())
+    LoadExclusiveDockings(page);
+  else
+    Inform(reply.Shown());
+}
+
+void PauseDocking(const ExclusiveDockingPage& page) { SwitchDocking(page, true); }
+void ResumeDocking(const ExclusiveDockingPage& page) { SwitchDocking(page, false); }
+
+void DeleteDocking(const ExclusiveDockingPage& page) {
+  const std::string code = page.list.CellText(page.list.SelectedRow(), dockcol::kCode);
+  if (!DockingCodeLongEnough(code)) {
+    Inform(docking_text::kChooseToDelete);
+    return;
+  }
+  if (ui::MessageBox(docking_text::kAskDelete, ui::StyleYesNo) != ui::Yes) return;
+  const DockingReply reply = SendDockingRequest(Api::yh_zs_sc, {code});
+  if (!reply.Succeeded()) {
+    Inform(reply.Shown());
+    return;
+  }
+  page.list.DeleteRow(RowOfCode(page.list, code));
+}
+
+void CopyDockingCode(const ExclusiveDockingPage& page) {
+  const std::string code = page.list.CellText(page.list.SelectedRow(), dockcol::kCode);
+  if (!code.empty()) ui::SetClipboardText(code);
+}
+
+}  // namespace lanxi

@@ -30,9 +30,9 @@ int RowOfCode(const ui::ReportList& list, const std::string& code) {
 
 // Pause (`pause`) or resume the selected entry; the server switches it either way.
 void SwitchDocking(const ExclusiveDockingPage& page, bool pause) {
-  const int row = page.list.SelectedRow();
-  const std::string code = page.list.CellText(row, dockcol::kCode);
-  const std::string status = page.list.CellText(row, dockcol::kStatus);
+  const int row = page.dockings.SelectedRow();
+  const std::string code = page.dockings.CellText(row, dockcol::kCode);
+  const std::string status = page.dockings.CellText(row, dockcol::kStatus);
   if (!DockingCodeLongEnough(code)) {
     Inform(docking_text::kOperationFailed);
     return;
@@ -45,25 +45,25 @@ void SwitchDocking(const ExclusiveDockingPage& page, bool pause) {
     Inform(reply.Shown());
     return;
   }
-  page.list.SetCellText(RowOfCode(page.list, code), dockcol::kStatus,
+  page.dockings.SetCellText(RowOfCode(page.dockings, code), dockcol::kStatus,
                         pause ? docking_text::kPaused : docking_text::kRunning);
 }
 
 }  // namespace
 
 void LoadExclusiveDockings(const ExclusiveDockingPage& page) {
-  page.list.DeleteAllRows();
+  page.dockings.DeleteAllRows();
   page.hall.SetEnabled(false);
-  page.progress.SetVisible(true);
-  AnimateLoad(page.progress, kAnimationStep, Timings().loadAnimationStepMs);
+  page.loading.SetVisible(true);
+  AnimateLoad(page.loading, kAnimationStep, Timings().loadAnimationStepMs);
   const DockingReply reply = SendDockingRequest(Api::yh_zs_lb);
-  AppendDockingRows(page.list, ExclusiveRows(reply.text));
-  page.progress.SetVisible(false);
+  AppendDockingRows(page.dockings, ExclusiveRows(reply.text));
+  page.loading.SetVisible(false);
   page.hall.SetEnabled(true);
 }
 
 void JoinDockingByCode(const ExclusiveDockingPage& page) {
-  const std::string code = TrimAscii(page.joinCode.Text());
+  const std::string code = TrimAscii(page.code.Text());
   if (!DockingCodeLongEnough(code)) {
     Inform(docking_text::kBadCode);
     return;
@@ -79,7 +79,7 @@ void PauseDocking(const ExclusiveDockingPage& page) { SwitchDocking(page, true);
 void ResumeDocking(const ExclusiveDockingPage& page) { SwitchDocking(page, false); }
 
 void DeleteDocking(const ExclusiveDockingPage& page) {
-  const std::string code = page.list.CellText(page.list.SelectedRow(), dockcol::kCode);
+  const std::string code = page.dockings.CellText(page.dockings.SelectedRow(), dockcol::kCode);
   if (!DockingCodeLongEnough(code)) {
     Inform(docking_text::kChooseToDelete);
     return;
@@ -90,11 +90,11 @@ void DeleteDocking(const ExclusiveDockingPage& page) {
     Inform(reply.Shown());
     return;
   }
-  page.list.DeleteRow(RowOfCode(page.list, code));
+  page.dockings.DeleteRow(RowOfCode(page.dockings, code));
 }
 
 void CopyDockingCode(const ExclusiveDockingPage& page) {
-  const std::string code = page.list.CellText(page.list.SelectedRow(), dockcol::kCode);
+  const std::string code = page.dockings.CellText(page.dockings.SelectedRow(), dockcol::kCode);
   if (!code.empty()) ui::SetClipboardText(code);
 }
 

@@ -2,7 +2,7 @@
 // Page 2 "专属对接": the docking codes the user has joined. Loading the list,
 // joining by code, pausing, resuming, deleting and copying a code. Everything
 // here runs on the GUI thread.
-#include "business/docking_pages_shim.h"
+#include "hall/hall_pages.h"
 
 namespace lanxi {
 

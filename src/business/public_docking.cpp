@@ -36,30 +36,32 @@ void PostToWindow(const QPointer<QObject>& window, std::function<void()> job) {
 }
 
 // The last step of a run on the window: rows, animation end, hall enabled, page 3.
-void Finish(const PublicDockingPage& page, const std::vector<DockingCells>& rows) {
-  AppendDockingRows(page.list, rows);
-  page.progress.SetVisible(false);
+void Finish(const PublicDockingContext& context, const std::vector<DockingCells>& rows) {
+  const PublicDockingPage& page = context.page;
+  AppendDockingRows(page.dockings, rows);
+  page.loading.SetVisible(false);
   page.hall.SetEnabled(true);
-  page.pages.SetCurrentPage(kPublicPage);
+  context.pages.SetCurrentPage(kPublicPage);
 }
 
 }  // namespace
 
-void LoadPublicDockings(const PublicDockingPage& page, const QPointer<QObject>& window, RunGate& gate,
-                        const CancelToken& token) {
-  RunGate::TurnPtr turn = gate.Wait(token);
+void LoadPublicDockings(const PublicDockingContext& context, const CancelToken& token) {
+  RunGate::TurnPtr turn = context.gate->Wait(token);
   if (!turn) return;
+  const PublicDockingPage& page = context.page;
+  const QPointer<QObject>& window = context.window;
   PostToWindow(window, [page] {
-    page.list.DeleteAllRows();
+    page.dockings.DeleteAllRows();
     page.hall.SetEnabled(false);
-    page.progress.SetVisible(true);
+    page.loading.SetVisible(true);
   });
   for (int i = 1; i <= 5; ++i) {
     const int position = AnimationPosition(kAnimationStep, i);
-    PostToWindow(window, [page, position] { page.progress.SetPosition(position); });
+    PostToWindow(window, [page, position] { page.loading.SetPosition(position); });
     if (!token.SleepFor(Timings().publicDockingAnimationStepMs)) {
       PostToWindow(window, [page, turn] {
-        page.progress.SetVisible(false);
+        page.loading.SetVisible(false);
         page.hall.SetEnabled(true);
       });
       return;
@@ -69,12 +71,13 @@ void LoadPublicDockings(const PublicDockingPage& page, const QPointer<QObject>& 
   std::vector<DockingCells> rows = PublicRows(reply.text);
   // The turn travels with the last step: the next run starts only after the
   // rows are in the list (or the step was dropped with the window).
-  PostToWindow(window, [page, rows = std::move(rows), turn = std::move(turn)] { Finish(page, rows); });
+  PostToWindow(window, [context, rows = std::move(rows), turn = std::move(turn)] { Finish(context, rows); });
 }
 
-void SearchPublicDockings(const PublicDockingPage& page, RunGate& gate, const std::function<void()>& startLoad) {
-  RunGate::TurnPtr turn = gate.WaitPumping();
-  page.list.DeleteAllRows();
+void SearchPublicDockings(const PublicDockingContext& context, const std::function<void()>& startLoad) {
+  const PublicDockingPage& page = context.page;
+  RunGate::TurnPtr turn = context.gate->WaitPumping();
+  page.dockings.DeleteAllRows();
   const std::string text = page.searchText.Text();
   if (text.empty()) {
     turn.reset();
@@ -83,16 +86,16 @@ void SearchPublicDockings(const PublicDockingPage& page, RunGate& gate, const st
     return;
   }
   page.hall.SetEnabled(false);
-  page.progress.SetVisible(true);
-  AnimateLoad(page.progress, kAnimationStep, Timings().loadAnimationStepMs);
+  page.loading.SetVisible(true);
+  AnimateLoad(page.loading, kAnimationStep, Timings().loadAnimationStepMs);
   // The search text goes out as typed, blanks included.
   const std::string wanted = WantedProjectId(SendDockingRequest(Api::liebiao_xm, {text}).text);
   const DockingReply list = SendDockingRequest(Api::yh_zs_gk_lb);
-  Finish(page, PublicRowsFor(list.text, wanted));
+  Finish(context, PublicRowsFor(list.text, wanted));
 }
 
 void JoinPublicDocking(const PublicDockingPage& page, const std::function<void()>& reloadExclusive) {
-  const std::string code = TrimAscii(page.list.CellText(page.list.SelectedRow(), dockcol::kCode));
+  const std::string code = TrimAscii(page.dockings.CellText(page.dockings.SelectedRow(), dockcol::kCode));
   if (code.empty()) return;
   const DockingReply reply = SendDockingRequest(Api::yh_zs_jr, {code});
   if (reply.Succeeded() && reloadExclusive) reloadExclusive();

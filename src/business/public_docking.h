@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "business/docking_pages_shim.h"
+#include "hall/hall_pages.h"
 #include "business/run_gate.h"
 #include "core/cancel.h"
 
@@ -19,19 +19,28 @@ namespace docking_text {
 inline constexpr const char* kEnterSearch = "请输入搜索内容";
 }  // namespace docking_text
 
+// What the public-list operations work on: the page, the hall's page
+// switcher (a load or search ends on page 3), the hall as the context of
+// steps posted from a worker (dropped once it is gone) and the gate that
+// keeps runs apart. Made on the GUI thread; copied into every worker.
+struct PublicDockingContext {
+  PublicDockingPage page;
+  ui::PageSwitcher pages;
+  QPointer<QObject> window;
+  std::shared_ptr<RunGate> gate;
+};
+
 // `LoadPublicDockings` (worker thread): waits for any run in progress, then
 // empties the list, disables the hall, runs the animation on 进度条7, asks for
 // the public list and computes the rows of the entries with supply; the rows,
 // the end of the animation, the enabled hall and page 3 reach the window in
 // one posted step. Ends early, leaving the hall enabled, when `token` stops.
-// `window` is the hall: steps posted after it is gone are dropped.
-void LoadPublicDockings(const PublicDockingPage& page, const QPointer<QObject>& window, RunGate& gate,
-                        const CancelToken& token);
+void LoadPublicDockings(const PublicDockingContext& context, const CancelToken& token);
 
 // `SearchPublicDockings` ("搜索项目", GUI thread): the entries of the project
 // the search text finds (the last one found). An empty search text shows
 // "请输入搜索内容" and then runs `startLoad` (a new LoadPublicDockings).
-void SearchPublicDockings(const PublicDockingPage& page, RunGate& gate, const std::function<void()>& startLoad);
+void SearchPublicDockings(const PublicDockingContext& context, const std::function<void()>& startLoad);
 
 // "加入专属(J)" (GUI thread): joins the selected entry's code; after a success
 // `reloadExclusive` runs; the reply is shown in every case.

@@ -86,8 +86,8 @@ struct Hall {
   ui::ReportList pub;
   Hall() {
     AttachDocking(w);
-    own = w.超级列表框_专属列表;
-    pub = w.超级列表框_公开专属列表;
+    own = w.exclusiveDocking.dockings;
+    pub = w.publicDocking.dockings;
   }
   ~Hall() { w.Threads().StopAll(); }
   bool Open() {
@@ -112,22 +112,31 @@ struct Hall {
   }
   // Page 2 through its large button (the page change loads the list).
   void ShowOwn() {
-    w.高级选择夹2.SetCurrentPage(kPageReceiveSms);
-    QTest::mouseClick(w.超级按钮_专属对接.Get(), Qt::LeftButton);
+    w.frame.pages.SetCurrentPage(kPageReceiveSms);
+    QTest::mouseClick(w.frame.exclusiveDockingButton.Get(), Qt::LeftButton);
   }
   // Page 3 through its large button; waits for the load's worker.
   bool ShowPublic() {
-    w.高级选择夹2.SetCurrentPage(kPageReceiveSms);
-    QTest::mouseClick(w.超级按钮_公开对接.Get(), Qt::LeftButton);
+    w.frame.pages.SetCurrentPage(kPageReceiveSms);
+    QTest::mouseClick(w.frame.publicDockingButton.Get(), Qt::LeftButton);
     return Settled();
   }
-  // Every load finished and its last step on the window done.
+  // Every load finished and its last step on the window done. A finished
+  // worker's steps are all queued by then; they are run here before the
+  // hall's state counts (a busy machine may end the worker before the GUI
+  // thread got to its first step).
   bool Settled(int ms = 20000) {
-    return QTest::qWaitFor([&] { return w.Threads().Running() == 0 && w.isEnabled(); }, ms);
+    return QTest::qWaitFor(
+        [&] {
+          if (w.Threads().Running() != 0) return false;
+          QCoreApplication::sendPostedEvents();
+          return w.Threads().Running() == 0 && w.isEnabled();
+        },
+        ms);
   }
   std::string State() const {
-    return std::string(w.isEnabled() ? "on" : "off") + (w.进度条3.Visible() ? "+bar3" : "") +
-           (w.进度条7.Visible() ? "+bar7" : "");
+    return std::string(w.isEnabled() ? "on" : "off") + (w.exclusiveDocking.loading.Visible() ? "+bar3" : "") +
+           (w.publicDocking.loading.Visible() ? "+bar7" : "");
   }
   // The popup a right click in `list` opens now, as "title:item,item".
   std::string Popup(const ui::ReportList& list) {
@@ -203,15 +212,15 @@ class DockingTest : public QObject {
   void exclusiveListLoads() {
     Hall h;
     QVERIFY(h.Open());
-    QVERIFY(!h.w.进度条3.Visible());
+    QVERIFY(!h.w.exclusiveDocking.loading.Visible());
     h.ShowOwn();
-    QCOMPARE(h.w.高级选择夹2.CurrentPage(), int(kPageExclusiveDocking));
+    QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPageExclusiveDocking));
     const Rows want = {{CodeOf(1003), "[1003]抖音", "0.60", "收短信", "正常", "可用:5/在线:9"},
                        {CodeOf(1005), "[1005]支付宝", "0.80", "收短信", "暂停", "可用:2/在线:2"},
                        {CodeOf(1000), "[1000]淘宝", "0.50", "收短信", "正常", "可用:12/在线:30"}};
     QCOMPARE(Show(Hall::RowsOf(h.own)), Show(want));
     QCOMPARE(h.State(), std::string("on"));
-    QCOMPARE(h.w.进度条3.Position(), 100);
+    QCOMPARE(h.w.exclusiveDocking.loading.Position(), 100);
     QVERIFY(boxes_.Take().empty());
 
     struct Case {
@@ -301,12 +310,12 @@ class DockingTest : public QObject {
     };
     for (const auto& c : cases) {
       sim_->ClearRequestLog();
-      h.w.编辑框_加入对接.SetText(c.typed);
-      QTest::mouseClick(h.w.按钮1_加入对接.Get(), Qt::LeftButton);
+      h.w.exclusiveDocking.code.SetText(c.typed);
+      QTest::mouseClick(h.w.exclusiveDocking.join.Get(), Qt::LeftButton);
       const auto boxes = boxes_.Take();
       QVERIFY2(Join(boxes) == c.box, (c.typed + ": " + Join(boxes)).c_str());
       QCOMPARE(Join(SentCodes("yh_zs_jr")), c.sent);
-      QCOMPARE(h.w.编辑框_加入对接.Text(), c.typed);
+      QCOMPARE(h.w.exclusiveDocking.code.Text(), c.typed);
       const bool joined = c.box.empty() && !c.sent.empty();
       QVERIFY2(Requests("yh_zs_lb").size() == (joined ? 1u : 0u), c.typed.c_str());
       if (joined) QVERIFY2(h.RowOf(h.own, c.sent) >= 0, Show(Hall::RowsOf(h.own)).c_str());
@@ -340,7 +349,7 @@ class DockingTest : public QObject {
     for (const auto& c : refusals) {
       h.own.SetSelectedRow(c.row);
       if (std::string(c.command) == "deleteButton")
-        QTest::mouseClick(h.w.超级按钮_删除对接.Get(), Qt::LeftButton);
+        QTest::mouseClick(h.w.exclusiveDocking.remove.Get(), Qt::LeftButton);
       else
         QVERIFY2(h.Run(h.own, c.command), c.command);
       QCOMPARE(Join(boxes_.Take()), std::string(c.box));
@@ -426,11 +435,11 @@ class DockingTest : public QObject {
     QVERIFY(h.ShowPublic());
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
-    QCOMPARE(h.w.高级选择夹2.CurrentPage(), int(kPagePublicDocking));
+    QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QVERIFY(boxes_.Take().empty());
 
-    h.w.编辑框_加入对接.SetText("ABCDEFGHIJKLMN");
-    QTest::mouseClick(h.w.按钮1_加入对接.Get(), Qt::LeftButton);
+    h.w.exclusiveDocking.code.SetText("ABCDEFGHIJKLMN");
+    QTest::mouseClick(h.w.exclusiveDocking.join.Get(), Qt::LeftButton);
     const auto boxes = boxes_.Take();
     QCOMPARE(boxes.size(), size_t(1));
     QVERIFY2(StartsWith(boxes[0], "网络连接失败：") && boxes[0].size() > std::string("网络连接失败：/32").size() &&
@@ -445,7 +454,7 @@ class DockingTest : public QObject {
   void publicListLoads() {
     Hall h;
     QVERIFY(h.Open());
-    QVERIFY(!h.w.进度条7.Visible());
+    QVERIFY(!h.w.publicDocking.loading.Visible());
     QVERIFY(h.ShowPublic());
     const std::vector<std::string> want = {CodeOf(1000), CodeOf(1002), CodeOf(1014), CodeOf(1010), CodeOf(1018),
                                            CodeOf(1016), CodeOf(1012), CodeOf(1019)};
@@ -456,15 +465,15 @@ class DockingTest : public QObject {
                                                      "可用:3/在线:8"}));
     QCOMPARE(h.pub.Row(5)[dockcol::kProject], std::string(""));
     QCOMPARE(h.pub.ColumnWidth(dockcol::kStatus), 0);
-    QCOMPARE(h.w.高级选择夹2.CurrentPage(), int(kPagePublicDocking));
+    QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QCOMPARE(h.State(), std::string("on"));
-    QCOMPARE(h.w.进度条7.Position(), 100);
+    QCOMPARE(h.w.publicDocking.loading.Position(), 100);
     QVERIFY(boxes_.Take().empty());
 
     // Records of 8 fields, and 5,000 records in one reply.
     sim_->SetRawReply("yh_zs_gk_lb", Records({Record("正常", "EIGHT-FIELDS-CODE", "甲", "可用:1/在线:1", 8),
                                               Record("正常", "NINE-FIELDS-CODE", "乙", "可用:1/在线:1", 9)}));
-    QTest::mouseClick(h.w.按钮1.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.w.publicDocking.refresh.Get(), Qt::LeftButton);
     QVERIFY(h.Settled());
     QCOMPARE(Join(Hall::Codes(h.pub)), std::string("NINE-FIELDS-CODE"));
     std::vector<std::string> many;
@@ -511,21 +520,21 @@ class DockingTest : public QObject {
     };
     for (const auto& c : cases) {
       sim_->ClearRequestLog();
-      h.w.编辑框_公开专属列表.SetText(c.text);
-      QTest::mouseClick(h.w.按钮3.Get(), Qt::LeftButton);
+      h.w.publicDocking.searchText.SetText(c.text);
+      QTest::mouseClick(h.w.publicDocking.search.Get(), Qt::LeftButton);
       QVERIFY(h.Settled());
       QVERIFY2(Join(Hall::Codes(h.pub)) == c.codes, (c.text + ": " + Join(Hall::Codes(h.pub))).c_str());
       QCOMPARE(Join(boxes_.Take()), c.box);
       QCOMPARE(Requests("liebiao_xm").size(), size_t(1));
       QCOMPARE(Requests("liebiao_xm")[0].query.at("ss"), c.text);
       QCOMPARE(h.State(), std::string("on"));
-      QCOMPARE(h.w.高级选择夹2.CurrentPage(), int(kPagePublicDocking));
+      QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     }
     // An empty text: the message, then the whole list again from a worker.
     boxes_.probe = [&] { return std::to_string(h.pub.RowCount()); };
-    h.w.编辑框_公开专属列表.SetText("");
+    h.w.publicDocking.searchText.SetText("");
     sim_->ClearRequestLog();
-    QTest::mouseClick(h.w.按钮3.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.w.publicDocking.search.Get(), Qt::LeftButton);
     QVERIFY(h.Settled());
     QCOMPARE(Join(boxes_.Take()), std::string("请输入搜索内容/32 0"));
     QVERIFY(Requests("liebiao_xm").empty());
@@ -547,7 +556,7 @@ class DockingTest : public QObject {
     QVERIFY(h.Run(h.pub, "加入专属(J)"));
     QCOMPARE(Join(boxes_.Take()),
              "加入对接成功/32 " + Join({CodeOf(1003), CodeOf(1005), CodeOf(1000), CodeOf(1010)}));
-    QCOMPARE(h.w.高级选择夹2.CurrentPage(), int(kPagePublicDocking));
+    QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QCOMPARE(h.RowOf(h.pub, CodeOf(1010)) >= 0, true);
     // Joined already: the refusal is shown, the own list is not reloaded.
     sim_->ClearRequestLog();
@@ -567,7 +576,7 @@ class DockingTest : public QObject {
     const std::vector<std::string> whole = Hall::Codes(h.pub);
     sim_->ClearRequestLog();
     sim_->SetServiceDelayMs("docking", 150);
-    const ui::PageSwitcher pages = h.w.高级选择夹2;
+    const ui::PageSwitcher pages = h.w.frame.pages;
     for (int i = 0; i < 3; ++i) {
       pages.SetCurrentPage(kPageReceiveSms);
       pages.SetCurrentPage(kPagePublicDocking);  // a new load each time

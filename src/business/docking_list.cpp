@@ -9,7 +9,6 @@
 namespace lanxi {
 
 namespace {
-constexpr int kAnimationSteps = 5;
 constexpr int kBarMaximum = 100;
 }  // namespace
 

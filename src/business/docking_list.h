@@ -8,6 +8,8 @@
 
 namespace lanxi {
 
+inline constexpr int kAnimationSteps = 5;
+
 // Five steps of `step` on a 0 to 100 bar, waiting `waitMs` after each (a
 // step past 100 shows the bar full). False when the calling worker was asked
 // to stop during a wait.

@@ -11,6 +11,7 @@
 #include "business/docking_rows.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "hall/hall_window.h"
 #include "ui/dialogs.h"
 
 namespace lanxi {
@@ -20,7 +21,6 @@ namespace {
 using protocol::Api;
 
 constexpr int kAnimationStep = 25;  // 25 ... 100, then full
-constexpr int kPublicPage = 3;
 
 // Runs `job` on the GUI thread later, without waiting; dropped when the
 // window is gone by then.
@@ -41,7 +41,7 @@ void Finish(const PublicDockingContext& context, const std::vector<DockingCells>
   AppendDockingRows(page.dockings, rows);
   page.loading.SetVisible(false);
   page.hall.SetEnabled(true);
-  context.pages.SetCurrentPage(kPublicPage);
+  context.pages.SetCurrentPage(kPagePublicDocking);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void LoadPublicDockings(const PublicDockingContext& context, const CancelToken& 
     page.hall.SetEnabled(false);
     page.loading.SetVisible(true);
   });
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= kAnimationSteps; ++i) {
     const int position = AnimationPosition(kAnimationStep, i);
     PostToWindow(window, [page, position] { page.loading.SetPosition(position); });
     if (!token.SleepFor(Timings().publicDockingAnimationStepMs)) {

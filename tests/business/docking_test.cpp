@@ -445,6 +445,28 @@ class DockingTest : public QObject {
     QVERIFY2(StartsWith(boxes[0], "网络连接失败：") && boxes[0].size() > std::string("网络连接失败：/32").size() &&
                  !Contains(boxes[0], "demo123456"),
              boxes[0].c_str());
+    // The search finds its project but no list: nothing shown, no message.
+    h.w.publicDocking.searchText.SetText("淘宝");
+    QTest::mouseClick(h.w.publicDocking.search.Get(), Qt::LeftButton);
+    QVERIFY(h.Settled());
+    QCOMPARE(h.pub.RowCount(), 0);
+    QCOMPARE(h.State(), std::string("on"));
+    QVERIFY(boxes_.Take().empty());
+    // Pause and the public join show why there is no reply.
+    sim_->SetServiceDelayMs("docking", 0);
+    h.ShowOwn();
+    QVERIFY(h.ShowPublic());
+    sim_->SetServiceDelayMs("docking", 3000);
+    h.own.SetSelectedRow(0);
+    QVERIFY(h.Run(h.own, "暂停对接(Z)"));
+    h.pub.SetSelectedRow(0);
+    QVERIFY(h.Run(h.pub, "加入专属(J)"));
+    const auto more = boxes_.Take();
+    QCOMPARE(more.size(), size_t(3));
+    QCOMPARE(more[0], std::string("暂停对接/4"));
+    for (size_t i = 1; i < more.size(); ++i) QVERIFY2(StartsWith(more[i], "网络连接失败："), more[i].c_str());
+    QCOMPARE(h.own.CellText(0, dockcol::kStatus), std::string("正常"));
+    QCOMPARE(h.State(), std::string("on"));
     sim_->SetServiceDelayMs("docking", 0);
     Timings() = before;
   }
@@ -517,6 +539,7 @@ class DockingTest : public QObject {
         {"淘宝", Join({CodeOf(1018), unbracketed, shortId.code}), ""},
         {"1000", Join({CodeOf(1000), unbracketed}), ""},
         {"没有这个项目", "", ""},
+        {" 淘宝", "", ""},  // sent as typed: the blank is part of the search
     };
     for (const auto& c : cases) {
       sim_->ClearRequestLog();

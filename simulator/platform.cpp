@@ -167,6 +167,8 @@ void Platform::Seed() {
   records_.clear();
   recharges_.clear();
   channelsDown_.clear();
+  orderReplySet_ = false;
+  orderReply_.clear();
   captchas_.clear();
   lastCaptcha_.clear();
   applications_.clear();
@@ -275,7 +277,8 @@ void Platform::Seed() {
   const D ds[] = {{1000, 12, 30, true, "卡商阿杰"}, {1001, 0, 0, true, "卡商小林"},  {1002, 0, 5, true, "卡商老王"},
                   {1014, 3, 8, true, "卡商小周"},   {1003, 5, 9, false, "卡商阿杰"}, {1005, 2, 2, false, "卡商小林"},
                   {1010, 8, 20, true, "卡商老王"},  {1018, 4, 11, true, "卡商小周"}};
-  for (const D& x : ds) dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published, true, {}, {}});
+  for (const D& x : ds)
+    dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published, true, {}, {}});
   // Published entries in the shapes merchants' supply and project texts take:
   // supply texts cut short or empty (not listed by the client), a send-SMS
   // project named only by its marker, and an entry without a project id.
@@ -866,6 +869,7 @@ std::string Platform::CreateOrder(const Query& q, const std::string& payBase) {
   std::snprintf(id, sizeof id, "LX%s%s%s%06d", day.substr(0, 4).c_str(), day.substr(5, 2).c_str(),
                 day.substr(8, 2).c_str(), ++orderSeq_);
   recharges_.push_back({id, it->first, j, channel, NowText(), false, Clock::now()});
+  if (orderReplySet_) return orderReply_;
   if (channel == "1010") return std::string("weixin://wxpay/bizpayurl?pr=") + id;
   if (channel == "1") return std::string("https://qr.alipay.com/bax0") + id;
   const char* name = channel == "58" ? "支付宝" : "微信";
@@ -939,6 +943,12 @@ void Platform::SetChannelDown(const std::string& channelId, bool down) {
     channelsDown_.insert(channelId);
   else
     channelsDown_.erase(channelId);
+}
+
+void Platform::SetOrderReply(const std::string& reply, bool set) {
+  std::lock_guard lock(mutex_);
+  orderReplySet_ = set;
+  orderReply_ = set ? reply : std::string();
 }
 
 void Platform::AddAccount(const AccountInfo& account) {

@@ -132,6 +132,10 @@ class Simulator {
   bool MarkOrderPaid(const std::string& orderId);
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text
+  // "sc" makes its orders as usual but answers with `reply` (any text, sent
+  // as it is) instead of the channel's payment content; Reset ends it.
+  void SetOrderReply(const std::string& reply);
+  void ClearOrderReply();
   void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
   // Requests of the group wait `ms` before they are served; lowering it lets
   // requests already waiting go on once they have waited the new delay.

@@ -1,8 +1,7 @@
 #include "business/docking_list.h"
 
-#include <algorithm>
-
 #include <QTableWidget>
+#include <algorithm>
 
 #include "ui/gui_thread.h"
 

@@ -46,7 +46,7 @@ void SwitchDocking(const ExclusiveDockingPage& page, bool pause) {
     return;
   }
   page.dockings.SetCellText(RowOfCode(page.dockings, code), dockcol::kStatus,
-                        pause ? docking_text::kPaused : docking_text::kRunning);
+                            pause ? docking_text::kPaused : docking_text::kRunning);
 }
 
 }  // namespace

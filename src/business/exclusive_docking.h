@@ -7,8 +7,8 @@
 namespace lanxi {
 
 namespace docking_text {
-inline constexpr const char* kBadCode = "对接码输入错误";         // join with a code of 12 bytes or less
-inline constexpr const char* kOperationFailed = "操作对接失败";   // pause or resume without a usable code
+inline constexpr const char* kBadCode = "对接码输入错误";        // join with a code of 12 bytes or less
+inline constexpr const char* kOperationFailed = "操作对接失败";  // pause or resume without a usable code
 inline constexpr const char* kChooseToDelete = "请选择要删除的对接";
 inline constexpr const char* kAskPause = "暂停对接";
 inline constexpr const char* kAskResume = "恢复对接码";

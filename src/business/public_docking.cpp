@@ -1,10 +1,9 @@
 #include "business/public_docking.h"
 
-#include <utility>
-#include <vector>
-
 #include <QCoreApplication>
 #include <QPointer>
+#include <utility>
+#include <vector>
 
 #include "business/docking_list.h"
 #include "business/docking_request.h"

@@ -3,15 +3,14 @@
 // runs on a worker and posts its rows to the window; the search and the join
 // run on the GUI thread. Loads and searches never overlap: each waits for
 // the one in progress (RunGate), so the list always shows whole runs.
+#include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
-#include <QObject>
-#include <QPointer>
-
-#include "hall/hall_pages.h"
 #include "business/run_gate.h"
 #include "core/cancel.h"
+#include "hall/hall_pages.h"
 
 namespace lanxi {
 

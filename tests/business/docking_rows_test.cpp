@@ -34,9 +34,9 @@ std::vector<std::string> Codes(const std::vector<DockingCells>& rows) {
 }  // namespace
 
 TEST(DockingRows, OnlyRecordsOfMoreThanEightFieldsInReplyOrder) {
-  const std::string reply = Join({Record("正常", "C9", "淘宝", "可用:1/在线:1", 9),
-                                  Record("正常", "C8", "淘宝", "可用:1/在线:1", 8),
-                                  Record("暂停", "C10", "京东", "可用:2/在线:3", 10), "", "garbage"});
+  const std::string reply =
+      Join({Record("正常", "C9", "淘宝", "可用:1/在线:1", 9), Record("正常", "C8", "淘宝", "可用:1/在线:1", 8),
+            Record("暂停", "C10", "京东", "可用:2/在线:3", 10), "", "garbage"});
   EXPECT_EQ(Codes(ExclusiveRows(reply)), (std::vector<std::string>{"C9", "C10"}));
   EXPECT_TRUE(ExclusiveRows("").empty());
   EXPECT_TRUE(ExclusiveRows("账号或密码错误").empty());
@@ -52,9 +52,9 @@ TEST(DockingRows, CellsFollowTheFieldsAndTheTypeRule) {
   } cases[] = {
       {"[1000]淘宝", "[1000]淘宝", "收短信"},
       {"[1014]闲鱼(发送短信)", "[1014]闲鱼", "发短信"},
-      {"(发送短信)闲鱼", "", "发短信"},                   // begins with the marker: no name
-      {"微博(发送)验证(发送短信)", "微博", "发短信"},     // left of the first marker
-      {"发送验证", "发送验证", "收短信"},                 // "发送" without "(" is no marker
+      {"(发送短信)闲鱼", "", "发短信"},                // begins with the marker: no name
+      {"微博(发送)验证(发送短信)", "微博", "发短信"},  // left of the first marker
+      {"发送验证", "发送验证", "收短信"},              // "发送" without "(" is no marker
       {"", "", "收短信"},
   };
   for (const auto& c : cases) {
@@ -70,9 +70,16 @@ TEST(DockingRows, AvailabilityFilterSkipsNoSupplyAndItsLeadingParts) {
     const char* supply;
     bool listed;
   } cases[] = {
-      {"可用:0/在线:0", false}, {"可用:0/在线:", false}, {"可用:0", false},    {"可", false},
-      {"", false},              {"可用:0/在线:3", true}, {"可用:2/在线:0", true}, {"可用:0/在线:00", true},
-      {"在线:0", true},         {"可用:0/在线:0 ", true},
+      {"可用:0/在线:0", false},
+      {"可用:0/在线:", false},
+      {"可用:0", false},
+      {"可", false},
+      {"", false},
+      {"可用:0/在线:3", true},
+      {"可用:2/在线:0", true},
+      {"可用:0/在线:00", true},
+      {"在线:0", true},
+      {"可用:0/在线:0 ", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HasSupply(c.supply), c.listed) << c.supply;
@@ -87,9 +94,8 @@ TEST(DockingRows, BracketedProjectId) {
     const char* project;
     const char* id;
   } cases[] = {
-      {"[1000]淘宝", "1000"},      {"淘宝[1000]", "1000"},  {"[1][2]x", "1"},   {"[a[12]x]", "12"},
-      {"淘宝", ""},                {"淘宝]", ""},           {"[1000淘宝", ""},  {"]1000[", ""},
-      {"[]淘宝", ""},              {"[京东]", "京东"},      {"", ""},
+      {"[1000]淘宝", "1000"}, {"淘宝[1000]", "1000"}, {"[1][2]x", "1"}, {"[a[12]x]", "12"}, {"淘宝", ""}, {"淘宝]", ""},
+      {"[1000淘宝", ""},      {"]1000[", ""},         {"[]淘宝", ""},   {"[京东]", "京东"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(BracketedProjectId(c.project), c.id) << c.project;
 }
@@ -101,11 +107,10 @@ TEST(DockingRows, SearchMatchesByTheLastFoundIdAndItsPrefixes) {
   EXPECT_EQ(WantedProjectId(""), "");
   EXPECT_EQ(WantedProjectId("未搜索到相关项目"), "");
 
-  const std::string reply = Join({Record("正常", "A-12345", "[12345]甲", "可用:1/在线:1"),
-                                  Record("正常", "B-123", "[123]乙", "可用:1/在线:1"),
-                                  Record("正常", "C-2345", "[2345]丙", "可用:1/在线:1"),
-                                  Record("正常", "D-none", "丁", "可用:1/在线:1"),
-                                  Record("正常", "E-empty", "[12345]戊", "可用:0/在线:0")});
+  const std::string reply =
+      Join({Record("正常", "A-12345", "[12345]甲", "可用:1/在线:1"),
+            Record("正常", "B-123", "[123]乙", "可用:1/在线:1"), Record("正常", "C-2345", "[2345]丙", "可用:1/在线:1"),
+            Record("正常", "D-none", "丁", "可用:1/在线:1"), Record("正常", "E-empty", "[12345]戊", "可用:0/在线:0")});
   struct Case {
     const char* wanted;
     std::vector<std::string> codes;

@@ -243,7 +243,8 @@ class DockingTest : public QObject {
     for (const auto& c : cases) {
       sim_->SetRawReply("yh_zs_lb", c.reply);
       QVERIFY(h.Run(h.own, "刷新(Q)") || h.Run(h.own, "刷新(W)") || h.Run(h.own, "刷新(K)"));
-      QVERIFY2(Show(Hall::RowsOf(h.own)) == Show(c.rows), (c.name + std::string(":\n") + Show(Hall::RowsOf(h.own))).c_str());
+      QVERIFY2(Show(Hall::RowsOf(h.own)) == Show(c.rows),
+               (c.name + std::string(":\n") + Show(Hall::RowsOf(h.own))).c_str());
       QVERIFY2(h.State() == "on", c.name);
       QVERIFY2(boxes_.Take().empty(), c.name);
     }
@@ -331,7 +332,8 @@ class DockingTest : public QObject {
     Hall h;
     QVERIFY(h.Open());
     // A list with a 12-byte and a 13-byte code the server does not know.
-    sim_->SetRawReply("yh_zs_lb", Records({Record("正常", "ABCDEFGHIJKL", "甲"), Record("暂停", "ABCDEFGHIJKLM", "乙")}));
+    sim_->SetRawReply("yh_zs_lb",
+                      Records({Record("正常", "ABCDEFGHIJKL", "甲"), Record("暂停", "ABCDEFGHIJKLM", "乙")}));
     h.ShowOwn();
     QCOMPARE(h.own.RowCount(), 2);
     struct Refusal {
@@ -478,13 +480,13 @@ class DockingTest : public QObject {
     QVERIFY(h.Open());
     QVERIFY(!h.w.publicDocking.loading.Visible());
     QVERIFY(h.ShowPublic());
-    const std::vector<std::string> want = {CodeOf(1000), CodeOf(1002), CodeOf(1014), CodeOf(1010), CodeOf(1018),
-                                           CodeOf(1016), CodeOf(1012), CodeOf(1019)};
+    const std::vector<std::string> want = {CodeOf(1000), CodeOf(1002), CodeOf(1014), CodeOf(1010),
+                                           CodeOf(1018), CodeOf(1016), CodeOf(1012), CodeOf(1019)};
     QCOMPARE(Join(Hall::Codes(h.pub), "\n"), Join(want, "\n"));
-    QCOMPARE(h.pub.Row(0), (std::vector<std::string>{CodeOf(1000), "[1000]淘宝", "0.50", "收短信", "正常",
-                                                     "可用:12/在线:30"}));
-    QCOMPARE(h.pub.Row(2), (std::vector<std::string>{CodeOf(1014), "[1014]闲鱼发送号码", "1.00", "发短信", "正常",
-                                                     "可用:3/在线:8"}));
+    QCOMPARE(h.pub.Row(0),
+             (std::vector<std::string>{CodeOf(1000), "[1000]淘宝", "0.50", "收短信", "正常", "可用:12/在线:30"}));
+    QCOMPARE(h.pub.Row(2),
+             (std::vector<std::string>{CodeOf(1014), "[1014]闲鱼发送号码", "1.00", "发短信", "正常", "可用:3/在线:8"}));
     QCOMPARE(h.pub.Row(5)[dockcol::kProject], std::string(""));
     QCOMPARE(h.pub.ColumnWidth(dockcol::kStatus), 0);
     QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
@@ -507,7 +509,8 @@ class DockingTest : public QObject {
     QVERIFY(h.Run(h.pub, "刷新(R)"));
     QVERIFY(h.Settled());
     QCOMPARE(h.pub.RowCount(), 2500);
-    QCOMPARE(h.pub.Row(0), (std::vector<std::string>{"BULK100000", "[0]项目", "0.50", "收短信", "正常", "可用:1/在线:0"}));
+    QCOMPARE(h.pub.Row(0),
+             (std::vector<std::string>{"BULK100000", "[0]项目", "0.50", "收短信", "正常", "可用:1/在线:0"}));
     QCOMPARE(h.pub.CellText(2499, dockcol::kCode), std::string("BULK104998"));
     QCOMPARE(h.State(), std::string("on"));
   }
@@ -577,15 +580,14 @@ class DockingTest : public QObject {
     boxes_.probe = [&] { return Join(Hall::Codes(h.own)); };
     sim_->ClearRequestLog();
     QVERIFY(h.Run(h.pub, "加入专属(J)"));
-    QCOMPARE(Join(boxes_.Take()),
-             "加入对接成功/32 " + Join({CodeOf(1003), CodeOf(1005), CodeOf(1000), CodeOf(1010)}));
+    QCOMPARE(Join(boxes_.Take()), "加入对接成功/32 " + Join({CodeOf(1003), CodeOf(1005), CodeOf(1000), CodeOf(1010)}));
     QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QCOMPARE(h.RowOf(h.pub, CodeOf(1010)) >= 0, true);
     // Joined already: the refusal is shown, the own list is not reloaded.
     sim_->ClearRequestLog();
     QVERIFY(h.Run(h.pub, "加入专属(J)"));
-    QCOMPARE(Join(boxes_.Take()), "您已加入该对接码，请勿重复加入/32 " +
-                                      Join({CodeOf(1003), CodeOf(1005), CodeOf(1000), CodeOf(1010)}));
+    QCOMPARE(Join(boxes_.Take()),
+             "您已加入该对接码，请勿重复加入/32 " + Join({CodeOf(1003), CodeOf(1005), CodeOf(1000), CodeOf(1010)}));
     QVERIFY(Requests("yh_zs_lb").empty());
     QCOMPARE(h.State(), std::string("on"));
   }

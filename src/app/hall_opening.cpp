@@ -3,6 +3,7 @@
 #include "app/screenshots.h"
 #include "business/docking.h"
 #include "business/recharge.h"
+#include "business/records.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 
@@ -15,6 +16,7 @@ QWidget* OpenHall(LoginWindow* login) {
   AttachNumbers(*hall);
   AttachDocking(*hall);
   AttachRecharge(*hall);
+  AttachRecords(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

@@ -11,6 +11,10 @@ namespace {
 constexpr int kBarMaximum = 100;
 }  // namespace
 
+protocol::Reply SendLoggedIn(protocol::Api api, const std::vector<protocol::UrlValue>& values) {
+  return protocol::Send(api, protocol::LoggedInUrl(api, values));
+}
+
 int AnimationPosition(int step, int i) { return std::min(step * i, kBarMaximum); }
 
 bool AnimateLoad(const ui::ProgressBar& bar, int step, int waitMs) {

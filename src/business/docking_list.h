@@ -1,12 +1,17 @@
 #pragma once
-// Shared steps of the two docking pages: the loading animation and filling a
-// list with rows in one step.
+// Shared steps of the two docking pages: the requests, the loading animation
+// and filling a list with rows in one step.
 #include <vector>
 
 #include "business/docking_rows.h"
+#include "protocol/request.h"
 #include "ui/controls.h"
 
 namespace lanxi {
+
+// Sends `api` with the logged-in user's credentials and `values`. On the GUI
+// thread the windows keep painting meanwhile.
+protocol::Reply SendLoggedIn(protocol::Api api, const std::vector<protocol::UrlValue>& values = {});
 
 inline constexpr int kAnimationSteps = 5;
 

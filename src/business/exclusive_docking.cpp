@@ -1,10 +1,10 @@
 #include "business/exclusive_docking.h"
 
 #include "business/docking_list.h"
-#include "business/docking_request.h"
 #include "business/docking_rows.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "protocol/replies.h"
 #include "ui/dialogs.h"
 
 namespace lanxi {
@@ -16,6 +16,9 @@ using protocol::Api;
 constexpr int kAnimationStep = 30;  // 30, 60, 90, then full twice
 
 void Inform(const std::string& text) { ui::MessageBox(text, ui::StyleQuestion); }
+
+// The word test of the join, switch and delete replies.
+bool Succeeded(const protocol::Reply& reply) { return protocol::WordSucceeded(reply.body); }
 
 // The row an answer belongs to: the selected row while it still holds the
 // code that was sent, otherwise the row that holds it now; -1 when the code
@@ -40,9 +43,9 @@ void SwitchDocking(const ExclusiveDockingPage& page, bool pause) {
   // Only a running entry is paused; the resume menu is offered only for paused ones.
   if (pause && status != docking_text::kRunning) return;
   if (ui::MessageBox(pause ? docking_text::kAskPause : docking_text::kAskResume, ui::StyleYesNo) != ui::Yes) return;
-  const DockingReply reply = SendDockingRequest(Api::yh_zs_fhzt, {code});
-  if (!reply.Succeeded()) {
-    Inform(reply.Shown());
+  const protocol::Reply reply = SendLoggedIn(Api::yh_zs_fhzt, {code});
+  if (!Succeeded(reply)) {
+    Inform(protocol::ReplyTextOrFailure(reply));
     return;
   }
   page.dockings.SetCellText(RowOfCode(page.dockings, code), dockcol::kStatus,
@@ -52,14 +55,17 @@ void SwitchDocking(const ExclusiveDockingPage& page, bool pause) {
 }  // namespace
 
 void LoadExclusiveDockings(const ExclusiveDockingPage& page) {
+  page.failure.Clear();
   page.dockings.DeleteAllRows();
   page.hall.SetEnabled(false);
   page.loading.SetVisible(true);
   AnimateLoad(page.loading, kAnimationStep, Timings().loadAnimationStepMs);
-  const DockingReply reply = SendDockingRequest(Api::yh_zs_lb);
-  AppendDockingRows(page.dockings, ExclusiveRows(reply.text));
+  const protocol::Reply reply = SendLoggedIn(Api::yh_zs_lb);
+  AppendDockingRows(page.dockings, ExclusiveRows(reply.body));
   page.loading.SetVisible(false);
   page.hall.SetEnabled(true);
+  // The list shows no message; a failure on the network is told in the status bar.
+  if (reply.Failed()) page.failure.Show(protocol::FailureMessage(reply));
 }
 
 void JoinDockingByCode(const ExclusiveDockingPage& page) {
@@ -68,11 +74,11 @@ void JoinDockingByCode(const ExclusiveDockingPage& page) {
     Inform(docking_text::kBadCode);
     return;
   }
-  const DockingReply reply = SendDockingRequest(Api::yh_zs_jr, {code});
-  if (reply.Succeeded())
+  const protocol::Reply reply = SendLoggedIn(Api::yh_zs_jr, {code});
+  if (Succeeded(reply))
     LoadExclusiveDockings(page);
   else
-    Inform(reply.Shown());
+    Inform(protocol::ReplyTextOrFailure(reply));
 }
 
 void PauseDocking(const ExclusiveDockingPage& page) { SwitchDocking(page, true); }
@@ -85,9 +91,9 @@ void DeleteDocking(const ExclusiveDockingPage& page) {
     return;
   }
   if (ui::MessageBox(docking_text::kAskDelete, ui::StyleYesNo) != ui::Yes) return;
-  const DockingReply reply = SendDockingRequest(Api::yh_zs_sc, {code});
-  if (!reply.Succeeded()) {
-    Inform(reply.Shown());
+  const protocol::Reply reply = SendLoggedIn(Api::yh_zs_sc, {code});
+  if (!Succeeded(reply)) {
+    Inform(protocol::ReplyTextOrFailure(reply));
     return;
   }
   page.dockings.DeleteRow(RowOfCode(page.dockings, code));

@@ -1,17 +1,16 @@
 #include "business/public_docking.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <utility>
 #include <vector>
 
 #include "business/docking_list.h"
-#include "business/docking_request.h"
 #include "business/docking_rows.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "hall/hall_window.h"
+#include "protocol/replies.h"
 #include "ui/dialogs.h"
+#include "ui/gui_thread.h"
 
 namespace lanxi {
 
@@ -21,26 +20,20 @@ using protocol::Api;
 
 constexpr int kAnimationStep = 25;  // 25 ... 100, then full
 
-// Runs `job` on the GUI thread later, without waiting; dropped when the
-// window is gone by then.
-void PostToWindow(const QPointer<QObject>& window, std::function<void()> job) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
-  QMetaObject::invokeMethod(
-      app,
-      [window, job = std::move(job)] {
-        if (window) job();
-      },
-      Qt::QueuedConnection);
-}
-
-// The last step of a run on the window: rows, animation end, hall enabled, page 3.
-void Finish(const PublicDockingContext& context, const std::vector<DockingCells>& rows) {
+// The last step of a run on the window: rows, animation end, hall enabled,
+// page 3. The list shows no message: a failure on the network (`failure`,
+// empty when none) is told in the status bar.
+void Finish(const PublicDockingContext& context, const std::vector<DockingCells>& rows, const std::string& failure) {
   const PublicDockingPage& page = context.page;
   AppendDockingRows(page.dockings, rows);
   page.loading.SetVisible(false);
   page.hall.SetEnabled(true);
+  if (!failure.empty()) page.failure.Show(failure);
   context.pages.SetCurrentPage(kPagePublicDocking);
+}
+
+std::string FailureOf(const protocol::Reply& reply) {
+  return reply.Failed() ? protocol::FailureMessage(reply) : std::string();
 }
 
 }  // namespace
@@ -49,33 +42,40 @@ void LoadPublicDockings(const PublicDockingContext& context, const CancelToken& 
   RunGate::TurnPtr turn = context.gate->Wait(token);
   if (!turn) return;
   const PublicDockingPage& page = context.page;
-  const QPointer<QObject>& window = context.window;
-  PostToWindow(window, [page] {
+  // The hall outlives its load threads (it stops and joins them before it
+  // goes), so it is a valid context for every step posted from here.
+  QObject* window = context.window.data();
+  ui::Post(window, [page] {
+    page.failure.Clear();
     page.dockings.DeleteAllRows();
     page.hall.SetEnabled(false);
     page.loading.SetVisible(true);
   });
   for (int i = 1; i <= kAnimationSteps; ++i) {
     const int position = AnimationPosition(kAnimationStep, i);
-    PostToWindow(window, [page, position] { page.loading.SetPosition(position); });
+    ui::Post(window, [page, position] { page.loading.SetPosition(position); });
     if (!token.SleepFor(Timings().publicDockingAnimationStepMs)) {
-      PostToWindow(window, [page, turn] {
+      ui::Post(window, [page, turn] {
         page.loading.SetVisible(false);
         page.hall.SetEnabled(true);
       });
       return;
     }
   }
-  const DockingReply reply = SendDockingRequest(Api::yh_zs_gk_lb);
-  std::vector<DockingCells> rows = PublicRows(reply.text);
+  const protocol::Reply reply = SendLoggedIn(Api::yh_zs_gk_lb);
+  std::vector<DockingCells> rows = PublicRows(reply.body);
+  std::string failure = FailureOf(reply);
   // The turn travels with the last step: the next run starts only after the
   // rows are in the list (or the step was dropped with the window).
-  PostToWindow(window, [context, rows = std::move(rows), turn = std::move(turn)] { Finish(context, rows); });
+  ui::Post(window, [context, rows = std::move(rows), failure = std::move(failure), turn = std::move(turn)] {
+    Finish(context, rows, failure);
+  });
 }
 
 void SearchPublicDockings(const PublicDockingContext& context, const std::function<void()>& startLoad) {
   const PublicDockingPage& page = context.page;
   RunGate::TurnPtr turn = context.gate->WaitPumping();
+  page.failure.Clear();
   page.dockings.DeleteAllRows();
   const std::string text = page.searchText.Text();
   if (text.empty()) {
@@ -88,17 +88,18 @@ void SearchPublicDockings(const PublicDockingContext& context, const std::functi
   page.loading.SetVisible(true);
   AnimateLoad(page.loading, kAnimationStep, Timings().loadAnimationStepMs);
   // The search text goes out as typed, blanks included.
-  const std::string wanted = WantedProjectId(SendDockingRequest(Api::liebiao_xm, {text}).text);
-  const DockingReply list = SendDockingRequest(Api::yh_zs_gk_lb);
-  Finish(context, PublicRowsFor(list.text, wanted));
+  const protocol::Reply projects = SendLoggedIn(Api::liebiao_xm, {text});
+  const protocol::Reply list = SendLoggedIn(Api::yh_zs_gk_lb);
+  const std::string failure = !FailureOf(projects).empty() ? FailureOf(projects) : FailureOf(list);
+  Finish(context, PublicRowsFor(list.body, WantedProjectId(projects.body)), failure);
 }
 
 void JoinPublicDocking(const PublicDockingPage& page, const std::function<void()>& reloadExclusive) {
   const std::string code = TrimAscii(page.dockings.CellText(page.dockings.SelectedRow(), dockcol::kCode));
   if (code.empty()) return;
-  const DockingReply reply = SendDockingRequest(Api::yh_zs_jr, {code});
-  if (reply.Succeeded() && reloadExclusive) reloadExclusive();
-  ui::MessageBox(reply.Shown(), ui::StyleQuestion);
+  const protocol::Reply reply = SendLoggedIn(Api::yh_zs_jr, {code});
+  if (protocol::WordSucceeded(reply.body) && reloadExclusive) reloadExclusive();
+  ui::MessageBox(protocol::ReplyTextOrFailure(reply), ui::StyleQuestion);
 }
 
 }  // namespace lanxi

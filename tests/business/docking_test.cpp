@@ -15,20 +15,13 @@
 #include "core/gbk.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "entry/login_logic.h"
-#include "protocol/request.h"
 #include "simulator.h"
+#include "support/hall_fixture.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -170,14 +163,8 @@ class DockingTest : public QObject {
     return out;
   }
   void LogIn() {
-    LoginState s;
-    s.apiHost = sim_->ApiHost();
-    s.bases = MakeServerBases(sim_->ApiHost(), sim_->Ports());
-    const sim::DemoAccount user = sim_->DemoAccounts()[0];
-    const std::string reply =
-        protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, user.account, user.password), 15000);
-    QVERIFY2(FillLoginState(s, user.account, user.password, reply), reply.c_str());
-    CurrentLogin().Set(s);
+    const std::string why = testing::LogInDemoUser(*sim_);
+    QVERIFY2(why.empty(), why.c_str());
   }
   // Seeded dockings by project id.
   sim::DockingInfo DockingOf(int projectId) const {
@@ -431,12 +418,19 @@ class DockingTest : public QObject {
     const Timing before = Timings();
     Timings().hallRequestMs = 300;
     sim_->SetServiceDelayMs("docking", 3000);
+    // The loads show no message; the status bar says why the lists are empty.
+    const ui::StatusBar status = h.w.frame.status;
     h.ShowOwn();
     QCOMPARE(h.own.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
+    QVERIFY2(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："),
+             status.CellText(kFailureReasonCell).c_str());
+    status.SetCellText(kFailureReasonCell, "");
     QVERIFY(h.ShowPublic());
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
+    QVERIFY2(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："),
+             status.CellText(kFailureReasonCell).c_str());
     QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QVERIFY(boxes_.Take().empty());
 
@@ -454,9 +448,12 @@ class DockingTest : public QObject {
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
     QVERIFY(boxes_.Take().empty());
-    // Pause and the public join show why there is no reply.
+    QVERIFY(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："));
+    // Pause and the public join show why there is no reply. A load that
+    // works again takes the reason away.
     sim_->SetServiceDelayMs("docking", 0);
     h.ShowOwn();
+    QCOMPARE(status.CellText(kFailureReasonCell), std::string());
     QVERIFY(h.ShowPublic());
     sim_->SetServiceDelayMs("docking", 3000);
     h.own.SetSelectedRow(0);

@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/account_settings.h"
 #include "business/docking.h"
 #include "business/recharge.h"
 #include "business/records.h"
@@ -17,6 +18,7 @@ QWidget* OpenHall(LoginWindow* login) {
   AttachDocking(*hall);
   AttachRecharge(*hall);
   AttachRecords(*hall);
+  AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});
   hall->show();
   hall->activateWindow();
   return hall;

@@ -2,6 +2,7 @@
 
 #include "app/screenshots.h"
 #include "business/account_settings.h"
+#include "business/docking.h"
 #include "business/recharge.h"
 #include "business/records.h"
 #include "hall/hall_window.h"
@@ -14,6 +15,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->setAttribute(Qt::WA_DeleteOnClose);
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
+  AttachDocking(*hall);
   AttachRecharge(*hall);
   AttachRecords(*hall);
   AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});

@@ -421,6 +421,56 @@ TEST_F(SimulatorTest, DockingEntriesAreJoinedPausedAndDeleted) {
       << "an entry without a bracketed id";
 }
 
+TEST_F(SimulatorTest, PublicDockingsCarryOddSupplyAndProjectTexts) {
+  const std::string list = Get("docking", Demo("yh_zs_gk_lb"));
+  for (const char* part : {"#c-可用:0/在线:0#c-", "#c-可用:0#c-", "#c-卡商老王#c-#c-", "#c-(发送短信)微博验证#c-",
+                           "#c-[1014]闲鱼发送号码(发送短信)#c-", "#c-网易邮箱#c-", "#c-知乎#c-"})
+    EXPECT_NE(list.find(part), std::string::npos) << part << " missing in " << list;
+
+  // A docking added with its own texts is listed with them, and joined by its code.
+  DockingInfo d;
+  d.code = "A&B #/岚汐 对接码";
+  d.projectId = 1000;
+  d.published = true;
+  d.projectText = "自定义项目";
+  d.supplyText = "可用:0/在线:";
+  sim_->AddDocking(d);
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("#c-自定义项目#c-0.50#c-卡商#c-可用:0/在线:#c-"),
+            std::string::npos);
+  EXPECT_EQ(Get("docking", Demo("yh_zs_jr", "&d=A%26B%20%23%2F%E5%B2%9A%E6%B1%90%20%E5%AF%B9%E6%8E%A5%E7%A0%81")),
+            "加入对接成功");
+}
+
+TEST_F(SimulatorTest, RawRepliesReplaceAnEndpointsReplyUntilCleared) {
+  sim_->SetRawReply("yh_zs_gk_lb", "a#c-b");
+  EXPECT_EQ(Get("docking", Demo("yh_zs_gk_lb")), "a#c-b");
+  EXPECT_EQ(Get("docking", "/yh_zs_gk_lb/username=nobody"), "a#c-b");
+  EXPECT_NE(Get("docking", Demo("yh_zs_lb")), "a#c-b") << "other endpoints keep their replies";
+  sim_->SetRawReply("yh_zs_gk_lb", std::nullopt);
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("#c+"), std::string::npos);
+  sim_->SetRawReply("yh_zs_gk_lb", "");
+  EXPECT_EQ(Get("docking", Demo("yh_zs_gk_lb")), "");
+  sim_->Reset();
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")), "");
+}
+
+TEST_F(SimulatorTest, MostInFlightCountsRequestsServedAtOnce) {
+  EXPECT_EQ(sim_->MostInFlight("docking"), 0);
+  Get("docking", Demo("yh_zs_lb"));
+  Get("docking", Demo("yh_zs_lb"));
+  EXPECT_EQ(sim_->MostInFlight("docking"), 1) << "one after the other";
+  sim_->SetServiceDelayMs("docking", 400);
+  std::thread a([&] { Get("docking", Demo("yh_zs_lb")); });
+  std::thread b([&] { Get("docking", Demo("yh_zs_lb")); });
+  a.join();
+  b.join();
+  // Both waited 400 ms inside the server; they overlap unless the server ran them one by one.
+  EXPECT_EQ(sim_->MostInFlight("docking"), 2);
+  EXPECT_EQ(sim_->MostInFlight("project"), 0);
+  sim_->ClearRequestLog();
+  EXPECT_EQ(sim_->MostInFlight("docking"), 0);
+}
+
 TEST_F(SimulatorTest, OrdersArePaidThroughTheControlOrThePageLink) {
   std::string qr = Get("pay", "/sc/username=demo001&channel_id=1&j=30");
   ASSERT_TRUE(StartsWith(qr, "https://qr.alipay.com/")) << qr;

@@ -166,10 +166,4 @@ class Simulator {
   std::unique_ptr<Impl> impl_;
 };
 
-// The registration captcha cipher: frame (4-byte little-endian length, the
-// GBK bytes, zero padding to 8), DES-ECB with the key derived from the key
-// text, Base64. Decipher returns false for a value that is not such a frame.
-std::string EncipherCaptcha(const std::string& utf8Text, const std::string& keyText);
-bool DecipherCaptcha(const std::string& base64, const std::string& keyText, std::string* utf8Text);
-
 }  // namespace lanxi::sim

@@ -128,12 +128,13 @@ class Simulator {
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text
   void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
-  void SetServiceDelayMs(const std::string& group, int ms);
+  void SetServiceDelayMs(const std::string& group, int ms);  // "mail": delay of the greeting
   std::vector<LoggedRequest> RequestLog() const;
   void ClearRequestLog();
   std::vector<Mail> Mails() const;
   void ClearMails();
   void SetMailLogin(const std::string& user, const std::string& password);  // empty user: any login is accepted
+  void SetMailStartTls(bool offered);  // false: the mail sink behaves like a server without STARTTLS
 
   // account and catalogue helpers
   void AddAccount(const AccountInfo& account);

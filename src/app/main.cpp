@@ -16,6 +16,7 @@
 
 #include "app/screenshots.h"
 #include "core/config.h"
+#include "entry/account_links.h"
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "net/web_request.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
   lanxi::LoginWindow::Options options;
   options.secrets = &secrets;
   options.openHall = [](lanxi::LoginWindow* login) { lanxi::app::OpenHall(login); };
+  options.openRegister = lanxi::OpenRegisterWindow;
+  options.openRecover = lanxi::OpenRecoverWindow;
 
   if (!args.screenshotDir.empty()) {
     lanxi::MemorySecretStore memory;  // a screenshot run leaves nothing in the desktop's keychain

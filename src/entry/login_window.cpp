@@ -149,6 +149,7 @@ void LoginWindow::Create() {
     s.bases = MakeServerBases(config.apiHost, config.ports);
   });
   FillRememberedLogin();
+  addressBookReady_ = true;
 
   // The banner strip slides at once; its pictures, the version file and the
   // pre-login come in the background.
@@ -344,8 +345,10 @@ void LoginWindow::Remember(const std::string& account, const std::string& passwo
 }
 
 void LoginWindow::Login() {
-  // A second click while the first login is still waiting does nothing.
-  if (loginRunning_) return;
+  // A second click while the first login is still waiting does nothing, and
+  // so does a click that comes before the creation handler has built the
+  // address book (the window is shown just before it runs).
+  if (loginRunning_ || !addressBookReady_) return;
   HandlerScope scope(*this);
   loginRunning_ = true;
   // When the login has ended: an update decision that arrived meanwhile is

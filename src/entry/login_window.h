@@ -115,6 +115,7 @@ class LoginWindow : public QWidget {
   WorkerThread startup_;
   std::shared_ptr<Fetching> fetching_;
   bool startupFinished_ = false;
+  bool addressBookReady_ = false;  // set by the creation handler before the window takes input
   bool loginRunning_ = false;
   bool loggedIn_ = false;
   bool decisionHeld_ = false;  // an update decision that arrived while the login ran

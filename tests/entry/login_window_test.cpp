@@ -588,10 +588,18 @@ class LoginWindowTest : public QObject {
   void loginNeverWaitsForTheWebHost() {
     sim_->SetServiceDelayMs("web", 60000);
     auto w = MakeWindow(nullptr, false);
+    // Shown but not yet created: a click cannot log in without the address book.
+    w->accountBox.SetText(Account(*sim_, "用户"));
+    w->passwordBox.SetText(Password(*sim_, "用户"));
+    QTest::mouseClick(w->loginButton.Get(), Qt::LeftButton);
+    QCOMPARE(LoginRequests(*sim_), 0);
+    QVERIFY(messages_.empty());
     w->Create();
     QVERIFY(!w->StartupFinished());
     QCOMPARE(w->BannerClones().size(), size_t(4));
     QVERIFY(w->BannerRunning());
+    w->accountBox.SetText("");
+    w->passwordBox.SetText("");
     QTest::keyClicks(w->accountBox.Widget(), QString::fromStdString(Account(*sim_, "用户")));
     QTest::keyClicks(w->passwordBox.Widget(), QString::fromStdString(Password(*sim_, "用户")));
     QTest::mouseClick(w->loginButton.Get(), Qt::LeftButton);

@@ -53,7 +53,9 @@ std::string PercentForm(const std::string& utf8) {
 
 std::string RegistrationUrl(const ServerBases& bases, const Registration& r, const std::string& cipherKeyText) {
   using protocol::UrlValue;
-  const UrlValue captchaValue(captcha::Encipher(r.captcha, cipherKeyText));
+  // The Base64 value goes in as it is, "+", "/" and "=" included: none of
+  // them can end a value or start a key.
+  const UrlValue captchaValue(captcha::Encipher(r.captcha, cipherKeyText), true);
   const UrlValue question(PercentForm(r.question), true), answer(PercentForm(r.answer), true);
   if (!r.developer)
     return protocol::BuildUrl(bases, protocol::Api::ZC, r.account, r.password,

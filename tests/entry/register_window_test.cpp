@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "entry/register_logic.h"
+#include "net/captcha_cipher.h"
 #include "entry/register_window.h"
 #include "simulator.h"
 #include "support/simulator_config.h"
@@ -265,6 +266,9 @@ class RegisterWindowTest : public QObject {
     QCOMPARE(r.query.at("problem"), std::string("我的问题&#%?"));
     QCOMPARE(r.query.at("Answer"), std::string("答案&=x"));
     QCOMPARE(r.query.at("type"), std::string("用户"));
+    // The captcha value travels as its Base64 text, unescaped.
+    const std::string value = captcha::Encipher(captcha, sim_->CipherKeyText());
+    QVERIFY2(Contains(r.path, "&yzm=" + value + "&type="), r.path.c_str());
     // The question travels in percent form: every byte escaped, letters too.
     QVERIFY2(Contains(r.path, "&problem=%E6%88%91%E7%9A%84%E9%97%AE%E9%A2%98%26%23%25%3F&Answer="), r.path.c_str());
     sim::AccountInfo a;

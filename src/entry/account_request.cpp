@@ -6,13 +6,47 @@
 
 namespace lanxi::entry {
 
-AccountReply RequestWithReason(const std::string& url, int timeoutMs) {
+void RequestCanceller::Cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  if (current_) current_->Abort();
+}
+
+bool RequestCanceller::Cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+bool RequestCanceller::Attach(std::shared_ptr<HttpTransport> transport) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return false;
+  current_ = std::move(transport);
+  return true;
+}
+
+void RequestCanceller::Detach() {
+  std::lock_guard lock(mutex_);
+  current_.reset();
+}
+
+AccountReply RequestWithReason(const std::string& url, int timeoutMs, RequestCanceller* canceller) {
   AccountReply reply;
   RunBlocking([&] {
     WebRequest request;
     request.SetTimeouts(timeoutMs, timeoutMs, timeoutMs, timeoutMs);
     request.Open("GET", url);
+    if (canceller && !canceller->Attach(request.ComObject())) {
+      reply.error = "已取消";
+      return;
+    }
     request.Send();
+    if (canceller) {
+      canceller->Detach();
+      if (canceller->Cancelled()) {
+        reply.error = "已取消";
+        return;
+      }
+    }
     reply.body = gbk::ToUtf8(request.ResponseBodyText());
     if (reply.body.empty()) {
       const int status = request.Status();

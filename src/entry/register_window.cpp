@@ -46,8 +46,8 @@ RegisterWindow::RegisterWindow(Options options, QWidget* parent)
 }
 
 RegisterWindow::~RegisterWindow() {
-  // A fetch still waiting for the server ends within its time-out; its result
-  // goes to a canvas that is then gone and is dropped.
+  // A fetch still waiting for the server is cut short; nothing is drawn any more.
+  canceller_->Cancel();
   for (Fetch& f : fetches_) ui::JoinPumping(f.thread);
 }
 
@@ -146,10 +146,11 @@ void RegisterWindow::RefreshCaptcha(bool developer) {
   const std::string url = CaptchaUrl(CurrentLogin().Get().bases);
   const int timeoutMs = protocol::TimeoutMs(protocol::Api::yzm);
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([state, generation, url, timeoutMs, done] {
-    const entry::AccountReply reply = entry::RequestWithReason(url, timeoutMs);
+  std::thread thread([state, generation, url, timeoutMs, done, canceller = canceller_] {
+    const entry::AccountReply reply = entry::RequestWithReason(url, timeoutMs, canceller.get());
     ui::OnGui([&] {
       --state->running;
+      if (canceller->Cancelled()) return;  // the window is going
       if (generation != state->generation) return;  // a newer captcha was asked for meanwhile
       if (reply.Failed()) {
         DrawCaptcha(state->canvas, kCaptchaFailed);

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 
+#include "entry/account_request.h"
 #include "entry/register_logic.h"
 #include "ui/controls.h"
 
@@ -87,6 +88,7 @@ class RegisterWindow : public QWidget {
   Options options_;
   std::shared_ptr<CaptchaState> userState_, developerState_;
   std::list<Fetch> fetches_;
+  std::shared_ptr<entry::RequestCanceller> canceller_ = std::make_shared<entry::RequestCanceller>();
   bool registering_ = false;
 };
 

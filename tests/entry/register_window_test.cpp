@@ -1,5 +1,6 @@
 // RegisterWindow on the offscreen platform against the simulator.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -392,6 +393,14 @@ class RegisterWindowTest : public QObject {
     QTest::mouseClick(w->userCaptchaCanvas.Get(), Qt::LeftButton);
     WaitForCaptchas(*w);
     QCOMPARE(CanvasText(w->userCaptchaCanvas), sim_->LastCaptcha());
+    // Closing the window while a captcha is on its way cuts the fetch short
+    // instead of waiting out its 15-second time-out.
+    sim_->SetServiceDelayMs("account", 60000);
+    w->RefreshCaptcha(true);
+    QElapsedTimer clock;
+    clock.start();
+    w.reset();
+    QVERIFY2(clock.elapsed() < 10000, "the window waited for the captcha's time-out");
   }
 
  private:

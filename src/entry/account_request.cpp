@@ -1,7 +1,5 @@
 #include "entry/account_request.h"
 
-#include "core/blocking.h"
-#include "core/gbk.h"
 #include "net/web_request.h"
 
 namespace lanxi::entry {
@@ -29,35 +27,14 @@ void RequestCanceller::Detach() {
   current_.reset();
 }
 
-AccountReply RequestWithReason(const std::string& url, int timeoutMs, RequestCanceller* canceller) {
-  AccountReply reply;
-  RunBlocking([&] {
-    WebRequest request;
-    request.SetTimeouts(timeoutMs, timeoutMs, timeoutMs, timeoutMs);
-    request.Open("GET", url);
-    if (canceller && !canceller->Attach(request.ComObject())) {
-      reply.error = "已取消";
-      return;
-    }
-    request.Send();
-    if (canceller) {
-      canceller->Detach();
-      if (canceller->Cancelled()) {
-        reply.error = "已取消";
-        return;
-      }
-    }
-    reply.body = gbk::ToUtf8(request.ResponseBodyText());
-    if (reply.body.empty()) {
-      const int status = request.Status();
-      reply.error = status == 0 ? request.LastError()
-                                : "服务器没有返回内容（HTTP " + std::to_string(status) + "）";
-      if (reply.error.empty()) reply.error = "没有收到服务器的回复";
-    }
-  });
-  return reply;
+protocol::Reply SendCancellable(const std::string& url, int timeoutMs, RequestCanceller& canceller) {
+  protocol::Reply cancelled;
+  cancelled.error = "已取消";
+  WebRequest request;
+  if (!canceller.Attach(request.ComObject())) return cancelled;
+  protocol::Reply reply = protocol::SendOn(request, url, timeoutMs);
+  canceller.Detach();
+  return canceller.Cancelled() ? cancelled : reply;
 }
-
-std::string NetworkFailureMessage(const std::string& reason) { return "网络连接失败：" + reason; }
 
 }  // namespace lanxi::entry

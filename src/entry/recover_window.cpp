@@ -3,9 +3,9 @@
 #include <QPushButton>
 
 #include "core/login_state.h"
-#include "entry/account_request.h"
 #include "net/mail_sender.h"
 #include "protocol/endpoints.h"
+#include "protocol/request.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
@@ -72,9 +72,10 @@ void RecoverWindow::SendRecoveryMail() {
   sendMail.SetText(kSendingText);
   const std::string url =
       protocol::BuildUrl(CurrentLogin().Get().bases, protocol::Api::zmm, user, "", {typedAnswer});
-  const entry::AccountReply reply = entry::RequestWithReason(url, protocol::TimeoutMs(protocol::Api::zmm));
-  if (reply.Failed()) {
-    ui::MessageBox(entry::NetworkFailureMessage(reply.error), kPlainStyle);
+  const protocol::Reply reply = protocol::Send(protocol::Api::zmm, url);
+  if (reply.body.empty() || reply.Failed()) {
+    // No recovery text (no answer, or an HTTP error page): nothing is mailed, the user is told why.
+    ui::MessageBox(protocol::FailureMessage(reply), kPlainStyle);
     return;
   }
   if (reply.body == t::kWrongAnswer || reply.body == t::kWrongAccount) {

@@ -147,15 +147,15 @@ void RegisterWindow::RefreshCaptcha(bool developer) {
   const int timeoutMs = protocol::TimeoutMs(protocol::Api::yzm);
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([state, generation, url, timeoutMs, done, canceller = canceller_] {
-    const entry::AccountReply reply = entry::RequestWithReason(url, timeoutMs, canceller.get());
+    const protocol::Reply reply = entry::SendCancellable(url, timeoutMs, *canceller);
     ui::OnGui([&] {
       --state->running;
       if (canceller->Cancelled()) return;  // the window is going
       if (generation != state->generation) return;  // a newer captcha was asked for meanwhile
-      if (reply.Failed()) {
+      if (reply.body.empty()) {
         DrawCaptcha(state->canvas, kCaptchaFailed);
         if (QWidget* w = state->canvas.Widget())
-          w->setToolTip(QString::fromStdString(entry::NetworkFailureMessage(reply.error) + "\n单击重试"));
+          w->setToolTip(QString::fromStdString(protocol::FailureMessage(reply) + "\n单击重试"));
       } else {
         DrawCaptcha(state->canvas, reply.body);
       }
@@ -230,13 +230,10 @@ void RegisterWindow::Register(bool developer) {
     return;
   }
   const std::string url = RegistrationUrl(CurrentLogin().Get().bases, r, AppConfig().cipherKeyText);
-  const entry::AccountReply reply = entry::RequestWithReason(url, protocol::TimeoutMs(protocol::Api::ZC));
-  if (reply.Failed()) {
-    ui::MessageBox(entry::NetworkFailureMessage(reply.error), kQuestionStyle);
-    return;
-  }
+  const protocol::Reply reply = protocol::Send(protocol::Api::ZC, url);
   if (reply.body == register_text::kSuccess && options_.onRegistered) options_.onRegistered(r.account, r.password);
-  ui::MessageBox(reply.body, kQuestionStyle);
+  // The reply is the message, whatever it says; an empty one says why it is empty.
+  ui::MessageBox(protocol::ReplyTextOrFailure(reply), kQuestionStyle);
 }
 
 }  // namespace lanxi

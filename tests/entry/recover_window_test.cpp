@@ -37,8 +37,10 @@ int Requests(const sim::Simulator& s, const std::string& endpoint) {
 // Answers every "/zmm/..." request with a fixed reply (GBK on the wire).
 class FixedRecoveryServer {
  public:
-  explicit FixedRecoveryServer(const std::string& replyUtf8) : reply_(gbk::FromUtf8(replyUtf8)) {
+  explicit FixedRecoveryServer(const std::string& replyUtf8, int status = 200)
+      : reply_(gbk::FromUtf8(replyUtf8)), status_(status) {
     server_.Get(R"(/zmm/.*)", [this](const httplib::Request&, httplib::Response& res) {
+      res.status = status_;
       res.set_content(reply_, "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -53,6 +55,7 @@ class FixedRecoveryServer {
 
  private:
   std::string reply_;
+  int status_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -215,6 +218,20 @@ class RecoverWindowTest : public QObject {
     QCOMPARE(messages_[0].text, std::string("发送至QQ邮箱，请注意查收！！"));
     QCOMPARE(sim_->Mails().size(), size_t(1));
     QCOMPARE(sim_->Mails()[0].body, std::string("用户名错误 "));
+  }
+
+  void anHttpErrorPageIsNotMailed() {
+    FixedRecoveryServer server("<html>Internal Server Error</html>", 500);
+    Config c = config_;
+    c.ports.account = server.Port();
+    test::UseConfig(c);
+    auto w = MakeWindow();
+    Fill(*w, "demo001", "a@qq.com", "x");
+    w->sendMail.Click();
+    QCOMPARE(messages_.size(), size_t(1));
+    QVERIFY2(StartsWith(messages_[0].text, "网络连接失败：") && Contains(messages_[0].text, "500"),
+             messages_[0].text.c_str());
+    QVERIFY(sim_->Mails().empty());
   }
 
   void failuresSayWhy_data() {

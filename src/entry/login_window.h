@@ -66,6 +66,8 @@ class LoginWindow : public QWidget {
 
   // What the start-up decided about the version file (empty until it arrived).
   const UpdateDecision& Decision() const { return decision_; }
+  // The secret store of the remembered password (Options::secrets).
+  SecretStore* Secrets() const { return options_.secrets; }
   // True while the banner worker runs.
   bool BannerRunning() const { return banner_.Running(); }
   const std::vector<ui::PictureBox>& BannerClones() const { return clones_; }

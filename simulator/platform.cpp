@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <ctime>
 
 #include "core/gbk.h"
 #include "core/text.h"
+#include "net/captcha_cipher.h"
 
 namespace lanxi::sim {
 
@@ -469,9 +471,9 @@ std::string Platform::Captcha() {
 std::string Platform::Register(const Query& q) {
   for (const char* k : {"username", "password", "password1", "QQ", "problem", "Answer", "yzm", "type"})
     if (!Has(q, k)) return kBadArgs;
-  std::string typed;
-  if (!DecipherCaptcha(Get(q, "yzm"), cipherKeyText_, &typed)) return "验证码错误";
-  auto c = std::find(captchas_.begin(), captchas_.end(), typed);
+  const std::optional<std::string> typed = captcha::Decipher(Get(q, "yzm"), cipherKeyText_);
+  if (!typed) return "验证码错误";
+  auto c = std::find(captchas_.begin(), captchas_.end(), *typed);
   if (c == captchas_.end()) return "验证码错误";
   const std::string type = Get(q, "type");
   if (type != "用户" && type != "开发者") return "注册类型错误";

@@ -377,6 +377,8 @@ void Simulator::Reset() {
   impl_->platform.SetCipherKeyText(impl_->options.cipherKeyText);
   impl_->mail.Clear();
   impl_->mail.SetLogin("", "");
+  impl_->mail.SetOfferTls(true);
+  impl_->mail.SetGreetingDelayMs(0);
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
   impl_->mostInFlight.clear();
@@ -438,6 +440,7 @@ void Simulator::SetServiceDown(const std::string& group, bool down) {
 }
 
 void Simulator::SetServiceDelayMs(const std::string& group, int ms) {
+  if (group == "mail") impl_->mail.SetGreetingDelayMs(ms);
   std::lock_guard lock(impl_->mutex);
   impl_->delays[group] = ms;
 }
@@ -468,6 +471,7 @@ void Simulator::ClearMails() { impl_->mail.Clear(); }
 void Simulator::SetMailLogin(const std::string& user, const std::string& password) {
   impl_->mail.SetLogin(user, password);
 }
+void Simulator::SetMailStartTls(bool offered) { impl_->mail.SetOfferTls(offered); }
 
 void Simulator::AddAccount(const AccountInfo& account) { impl_->platform.AddAccount(account); }
 bool Simulator::SetBalance(const std::string& account, double balance) {

@@ -139,6 +139,7 @@ class Simulator {
   void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
   // Requests of the group wait `ms` before they are served; lowering it lets
   // requests already waiting go on once they have waited the new delay.
+  // "mail": the delay of the mail sink's greeting.
   void SetServiceDelayMs(const std::string& group, int ms);
   std::vector<LoggedRequest> RequestLog() const;
   void ClearRequestLog();  // also restarts MostInFlight
@@ -151,6 +152,7 @@ class Simulator {
   std::vector<Mail> Mails() const;
   void ClearMails();
   void SetMailLogin(const std::string& user, const std::string& password);  // empty user: any login is accepted
+  void SetMailStartTls(bool offered);  // false: the mail sink behaves like a server without STARTTLS
 
   // account and catalogue helpers
   void AddAccount(const AccountInfo& account);
@@ -182,11 +184,5 @@ class Simulator {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// The registration captcha cipher: frame (4-byte little-endian length, the
-// GBK bytes, zero padding to 8), DES-ECB with the key derived from the key
-// text, Base64. Decipher returns false for a value that is not such a frame.
-std::string EncipherCaptcha(const std::string& utf8Text, const std::string& keyText);
-bool DecipherCaptcha(const std::string& base64, const std::string& keyText, std::string* utf8Text);
 
 }  // namespace lanxi::sim

@@ -13,6 +13,7 @@
 
 #include "core/gbk.h"
 #include "core/text.h"
+#include "net/captcha_cipher.h"
 
 namespace lanxi::sim {
 namespace {
@@ -150,25 +151,6 @@ TEST_F(SimulatorTest, UnknownEndpointsAndBadInputAreRefusedWithoutHarm) {
   EXPECT_NE(Get("account", Demo("Login")).find("|用户"), std::string::npos) << "the server still serves";
 }
 
-TEST(CaptchaCipher, MatchesKnownDesEcbFramesAndRoundTrips) {
-  struct Case {
-    std::string text, key, base64;
-  };
-  // Expected values computed independently with `openssl enc -des-ecb -nopad`.
-  const std::vector<Case> cases = {
-      {"aB3d", "lxk", "eOEQA6sCmT0="}, {"aB3dE", "lxk", "qrGdngpN9W2Qg5bHzUkkbw=="}, {"云汐", "lxk", "grVvPa3yCkM="}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(EncipherCaptcha(c.text, c.key), c.base64) << c.text;
-    std::string back;
-    ASSERT_TRUE(DecipherCaptcha(c.base64, c.key, &back)) << c.text;
-    EXPECT_EQ(back, c.text);
-  }
-  std::string out;
-  EXPECT_FALSE(DecipherCaptcha("not base64!", "lxk", &out));
-  EXPECT_FALSE(DecipherCaptcha("eOEQA6sCmT0=", "abc", &out)) << "another key gives no valid frame";
-  EXPECT_FALSE(DecipherCaptcha("", "lxk", &out));
-}
-
 TEST_F(SimulatorTest, RegistrationChecksTheEncipheredCaptcha) {
   std::string captcha = Get("account", "/yzm?");
   EXPECT_EQ(captcha, sim_->LastCaptcha());
@@ -180,16 +162,16 @@ TEST_F(SimulatorTest, RegistrationChecksTheEncipheredCaptcha) {
                               "&Referee=&problem=%25E4%25BD%25A0%25E5%25A5%25BD&Answer=%E5%A5%BD&yzm=" + y +
                               "&type=%E7%94%A8%E6%88%B7");
   };
-  EXPECT_EQ(reg("newuser1", EncipherCaptcha(captcha, "wrg")), "验证码错误");
-  EXPECT_EQ(reg("newuser1", EncipherCaptcha(captcha, "lxk")), "注册成功");
-  EXPECT_EQ(reg("newuser2", EncipherCaptcha(captcha, "lxk")), "验证码错误") << "a captcha serves once";
+  EXPECT_EQ(reg("newuser1", captcha::Encipher(captcha, "wrg")), "验证码错误");
+  EXPECT_EQ(reg("newuser1", captcha::Encipher(captcha, "lxk")), "注册成功");
+  EXPECT_EQ(reg("newuser2", captcha::Encipher(captcha, "lxk")), "验证码错误") << "a captcha serves once";
   AccountInfo a;
   ASSERT_TRUE(sim_->GetAccount("newuser1", &a));
   EXPECT_EQ(a.securityQuestion, "你好") << "a value escaped twice is read as text";
   EXPECT_EQ(a.role, "用户");
   EXPECT_NE(Get("account", "/Login/username=newuser1&password=abc123").find("|用户"), std::string::npos);
   std::string second = Get("account", "/yzm?");
-  EXPECT_EQ(reg("demo001", EncipherCaptcha(second, "lxk")), "用户名已存在");
+  EXPECT_EQ(reg("demo001", captcha::Encipher(second, "lxk")), "用户名已存在");
 }
 
 TEST_F(SimulatorTest, SmsArrivesAfterTheDelayAndIsCharged) {

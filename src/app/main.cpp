@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     PrintDemoAccounts(*sim);
   }
   lanxi::SetAppConfig(config);
+  lanxi::ApplyUserTimings(config.timings);
   lanxi::WebRequest::SetExtraCaFile(config.extraCaFile);
   lanxi::ui::InstallGuiBlockingWaiter();
 

@@ -25,6 +25,12 @@ bool OptionFits(const std::string& option, Command c) {
   return false;
 }
 
+bool IsValueOption(const std::string& option) {
+  for (const char* known : {"--count", "--operator", "--region", "--card", "--timeout", "--project"})
+    if (option == known) return true;
+  return false;
+}
+
 // Operator and card: the chooser's words or their item numbers.
 bool ReadChoice(const std::string& value, const std::vector<std::string>& words, std::string& out) {
   if (value == "默认") {
@@ -112,8 +118,12 @@ ParseResult ParseArguments(const std::vector<std::string>& argv) {
     } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
       std::string name = arg, value;
       const size_t eq = arg.find('=');
+      if (eq != std::string::npos) name = arg.substr(0, eq);
+      if (!IsValueOption(name)) {
+        r.error = "unknown option: " + name;
+        return r;
+      }
       if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
         value = arg.substr(eq + 1);
       } else if (i + 1 < argv.size()) {
         value = argv[++i];

@@ -277,7 +277,7 @@ std::optional<int> ResolveProject(Session& s, Output& out, const std::string& op
     return std::nullopt;
   }
   const Session::Reply r = s.Call(protocol::Api::liebiao_xm, {operand});
-  if (auto rc = s.Unanswered(r, "project search")) return rc;
+  if (!r.failure.empty()) return s.Unanswered(r, "project search");  // an empty reply: nothing found
   std::vector<Project> receiving;
   for (const Project& p : ReadProjects(r.text))
     if (!Contains(p.name, "发送")) receiving.push_back(p);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/config.h"
+#include "core/timing.h"
 
 using namespace lanxi;
 
@@ -90,4 +91,48 @@ TEST(Config, FileFoundThroughXdgConfigHome) {
   }
   if (!saved.empty()) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   std::filesystem::remove_all(dir);
+}
+
+// [timing] may lengthen the SMS waits, never shorten them below the built-in
+// table; each refused line is reported.
+TEST(Config, UserTimingsAreNeverBelowTheBuiltInValues) {
+  const Timing builtIn;
+  struct Case {
+    const char* line;
+    int UserTimings::*field;
+    int expected;  // 0: not taken
+    bool refused;
+  };
+  const Case cases[] = {
+      {"smsTimeoutMs=300000", &UserTimings::smsTimeoutMs, 300000, false},
+      {"smsTimeoutMs=120000", &UserTimings::smsTimeoutMs, 120000, false},
+      {"smsTimeoutMs=119999", &UserTimings::smsTimeoutMs, 0, true},
+      {"smsPassMs=8000", &UserTimings::smsPassMs, 8000, false},
+      {"smsPassMs=100", &UserTimings::smsPassMs, 0, true},
+      {"smsPassMs=-6000", &UserTimings::smsPassMs, 0, true},
+      {"smsPassMs=6s", &UserTimings::smsPassMs, 0, true},
+      {"smsPassMs=99999999999999999", &UserTimings::smsPassMs, 0, true},
+      {"smsRowMs=99", &UserTimings::smsRowMs, 0, true},
+      {"smsPollGapMs=1000", &UserTimings::smsPollGapMs, 1000, false},
+      {"smsPollGapMs=", &UserTimings::smsPollGapMs, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string ini = std::string("[timing]\n") + c.line + "\n";
+    EXPECT_EQ(ApplyIni(Config{}, ini).timings.*c.field, c.expected);
+    EXPECT_EQ(TimingProblems(ini).size(), c.refused ? 1u : 0u);
+  }
+  EXPECT_EQ(TimingProblems("[timing]\nsmsFastMs=1\n").size(), 1u) << "an unknown key is reported";
+  EXPECT_EQ(TimingProblems("[limits]\nsmsPassMs=1\n").size(), 0u) << "only the [timing] section";
+
+  // Applied to the process-wide table: only raises.
+  const Timing saved = Timings();
+  UserTimings user;
+  user.smsPassMs = builtIn.smsPassMs + 2500;
+  user.smsTimeoutMs = 600000;
+  ApplyUserTimings(user);
+  EXPECT_EQ(Timings().smsPassMs, builtIn.smsPassMs + 2500);
+  EXPECT_EQ(Timings().smsTimeoutMs, 600000);
+  EXPECT_EQ(Timings().smsRowMs, builtIn.smsRowMs) << "unset values stay";
+  Timings() = saved;
 }

@@ -89,6 +89,13 @@ std::string ReadTiming(UserTimings& t, const std::string& key, const std::string
   return "[timing] " + key + " skipped: unknown key";
 }
 
+bool ReadFlag(const std::string& v, bool& out) {
+  const std::string t = ToLowerAscii(v);
+  if (t == "true" || t == "1" || t == "yes" || t == "on") return out = true, true;
+  if (t == "false" || t == "0" || t == "no" || t == "off") return out = false, true;
+  return false;
+}
+
 bool Apply(Config& c, const std::string& section, const std::string& key, const std::string& value) {
   using Setter = bool (*)(Config&, const std::string&);
   static const std::map<std::string, Setter> setters = {
@@ -124,6 +131,9 @@ bool Apply(Config& c, const std::string& section, const std::string& key, const 
       {"limits/fieldBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.fieldBytes); }},
       {"limits/cookieCount", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.cookieCount); }},
       {"limits/cookieBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.cookieBytes); }},
+      {"hall/notifyCodes", [](Config& c, const std::string& v) { return ReadFlag(v, c.hall.notifyCodes); }},
+      {"hall/autoCopy", [](Config& c, const std::string& v) { return ReadFlag(v, c.hall.autoCopy); }},
+      {"hall/autoRelease", [](Config& c, const std::string& v) { return ReadFlag(v, c.hall.autoRelease); }},
   };
   auto it = setters.find(section + "/" + key);
   return it != setters.end() && it->second(c, value);

@@ -11,6 +11,7 @@
 //   [store]     settingsRoot
 //   [limits]    replyBytes, packageBytes, fieldBytes, cookieCount, cookieBytes
 //   [timing]    smsTimeoutMs, smsPassMs, smsRowMs, smsPollGapMs
+//   [hall]      notifyCodes, autoCopy, autoRelease (true/false)
 //
 // Secrets (the SMTP authorisation code, the registration key text) live here
 // as settings, so a user can change them without rebuilding.
@@ -42,6 +43,15 @@ struct UserTimings {
   int smsPollGapMs = 0;  // between marking a row "being polled" and its request
 };
 
+// Conveniences of the numbers page, switched in the hall's settings dialog:
+// a desktop notice for each code that arrives, the newest code put on the
+// clipboard, and numbers that time out released at once.
+struct HallOptions {
+  bool notifyCodes = true;
+  bool autoCopy = false;
+  bool autoRelease = false;
+};
+
 struct Config {
   std::string apiHost = "api.lanxi-sms.com";
   std::string webHost = "www.lanxi-sms.com";
@@ -61,6 +71,7 @@ struct Config {
 
   Limits limits;
   UserTimings timings;
+  HallOptions hall;
 };
 
 // $XDG_CONFIG_HOME/lanxi-client/client.ini, else $HOME/.config/lanxi-client/client.ini.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/config.h"
+#include "core/ini_edit.h"
 #include "core/timing.h"
 
 using namespace lanxi;
@@ -135,4 +136,46 @@ TEST(Config, UserTimingsAreNeverBelowTheBuiltInValues) {
   EXPECT_EQ(Timings().smsTimeoutMs, 600000);
   EXPECT_EQ(Timings().smsRowMs, builtIn.smsRowMs) << "unset values stay";
   Timings() = saved;
+}
+
+TEST(Config, HallOptionsAreWrittenBackKeepingTheRestOfTheFile) {
+  const Config defaults;
+  EXPECT_TRUE(defaults.hall.notifyCodes);
+  EXPECT_FALSE(defaults.hall.autoCopy) << "opt-in";
+  EXPECT_FALSE(defaults.hall.autoRelease) << "opt-in";
+
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const IniValues values = {{"autoCopy", "true"}, {"autoRelease", "false"}};
+  const Case cases[] = {
+      {"empty file", "", "[hall]\nautoCopy=true\nautoRelease=false\n"},
+      {"other sections kept", "; mine\n[api]\nhost=h\n", "; mine\n[api]\nhost=h\n\n[hall]\nautoCopy=true\nautoRelease=false\n"},
+      {"values replaced in place", "[hall]\nautoCopy = false\nnotifyCodes=false\n[api]\nhost=h\n",
+       "[hall]\nautoCopy=true\nnotifyCodes=false\nautoRelease=false\n[api]\nhost=h\n"},
+      {"same key in another section untouched", "[x]\nautoCopy=7\n", "[x]\nautoCopy=7\n\n[hall]\nautoCopy=true\nautoRelease=false\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string after = SetIniValues(c.before, "hall", values);
+    EXPECT_EQ(after, c.after);
+    const Config read = ApplyIni(Config{}, after);
+    EXPECT_TRUE(read.hall.autoCopy);
+    EXPECT_FALSE(read.hall.autoRelease);
+  }
+
+  char dir[] = "/tmp/lanxi-ini-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/lanxi-client/client.ini";
+  std::string error;
+  ASSERT_TRUE(SaveIniValues(path, "hall", {{"notifyCodes", "false"}}, &error)) << error;
+  ASSERT_TRUE(SaveIniValues(path, "hall", {{"autoRelease", "true"}}, &error)) << error;
+  const Config saved = LoadConfig(path);
+  EXPECT_FALSE(saved.hall.notifyCodes);
+  EXPECT_TRUE(saved.hall.autoRelease);
+  EXPECT_FALSE(SaveIniValues("/proc/lanxi-no/client.ini", "hall", {{"autoCopy", "true"}}, &error));
+  EXPECT_FALSE(error.empty()) << "a failed save says why";
+  std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,8 @@
 
 #include "app/screenshots.h"
 #include "business/recharge.h"
+#include "core/config.h"
+#include "hall/code_notices.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 
@@ -13,6 +15,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachRecharge(*hall);
+  AttachCodeNotices(*hall, std::make_shared<DesktopNotifier>(), DefaultConfigPath());
   hall->show();
   hall->activateWindow();
   return hall;

@@ -78,7 +78,7 @@ CodeArrivals::CodeArrivals(QWidget* hall, NumbersPage page, std::shared_ptr<Noti
 std::string CodeArrivals::ProjectName(const std::string& projectId) const {
   const ChooserProject chooser = CurrentProject(page_);
   if (chooser.idText == projectId) {
-    const std::string name = TextLeftOfFirst(TextRightOfLast(chooser.item, "]"), " - [价格]", false, true);
+    const std::string name = TextBetween(chooser.item, "]", " - [价格]");
     if (!name.empty()) return name;
   }
   return "项目" + projectId;

@@ -23,6 +23,7 @@
 
 #include "hall/number_list.h"
 #include "hall/numbers_page.h"
+#include "hall/sms_poller.h"
 
 class QSystemTrayIcon;
 class QWidget;
@@ -30,7 +31,7 @@ class QWidget;
 namespace lanxi {
 
 // The row status after an auto-release.
-inline constexpr const char* kAutoReleasedStatus = "120秒内未取到短信，号码已自动释放";
+inline constexpr const char* kAutoReleasedStatus = sms_text::kAutoReleased;
 
 // Shows one notice. The desktop's implementation is DesktopNotifier; tests
 // give their own to see the notice the hall would show.

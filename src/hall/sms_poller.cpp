@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kCodePattern = "[0-9][0-9]{0,}";
 
 bool IsFinal(const std::string& status) {
-  return status == sms_text::kArrived || Contains(status, sms_text::kServerStopped) ||
-         Contains(status, sms_text::kServerArrived);
+  return status == sms_text::kArrived || status == sms_text::kAutoReleased ||
+         Contains(status, sms_text::kServerStopped) || Contains(status, sms_text::kServerArrived);
 }
 }  // namespace
 
@@ -68,7 +68,8 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   if (!taken) return true;  // not a time this client wrote: nothing to measure
   const long long waitedSeconds = NowSeconds() - *taken;
   if (waitedSeconds * 1000 > Timings().smsTimeoutMs) {
-    page_.numbers.Write(row->id, {{numcol::kStatus, sms_text::kTimedOut}});
+    const bool released = events_.timedOut && events_.timedOut(*row);
+    page_.numbers.Write(row->id, {{numcol::kStatus, released ? sms_text::kAutoReleased : sms_text::kTimedOut}});
     return true;
   }
   if (!status.empty() && !Contains(status, sms_text::kWaiting)) return true;
@@ -82,9 +83,12 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
       Timings().hallRequestMs);
   if (token.StopRequested()) return false;
   const PollOutcome out = ReadPollReply(matcher_, reply);
-  if (out.arrived)
-    page_.numbers.Write(row->id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
-  else
+  if (out.arrived) {
+    const bool written = page_.numbers.Write(
+        row->id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
+    if (written && events_.arrived && !out.code.empty())
+      ui::OnGui([&] { events_.arrived(*row, out.code); });
+  } else
     page_.numbers.Write(row->id, {{numcol::kStatus, out.status}});
   return true;
 }

@@ -146,10 +146,12 @@ class Session {
 
  private:
   Reply Fetch(const std::string& url, int timeoutMs) {
+    const protocol::Reply reply = protocol::SendOn(request_, url, timeoutMs);
     Reply r;
-    r.text = protocol::RequestOn(request_, url, timeoutMs);
-    if (r.text.empty()) {
-      r.failure = request_.LastError();
+    r.text = reply.body;
+    if (r.text.empty() && reply.Failed()) {
+      r.failure = protocol::FailureReason(reply);
+      if (r.failure.empty()) r.failure = "no response";
       // A failure text never carries the password, whatever the transport put in it.
       if (!state_.password.empty()) r.failure = ReplaceAll(r.failure, state_.password, "***");
     }

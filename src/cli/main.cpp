@@ -22,6 +22,7 @@
 #include "cli/output.h"
 #include "core/config.h"
 #include "net/web_request.h"
+#include "protocol/diagnostic_log.h"
 #include "simulator.h"
 
 #ifdef LANXI_CLI_KEYRING
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
     context.demo = cli::DemoLogin{demo[0].account, demo[0].password};
   }
   WebRequest::SetExtraCaFile(context.config.extraCaFile);
+  if (!protocol::OpenDiagnosticLog(context.config.logFile))
+    out.Progress("the log file " + context.config.logFile + " cannot be opened; no log is written");
   const int rc = cli::Run(args, context, out);
   std::lock_guard lock(out.Lock());
   RemoveTemporaryFolder();

@@ -1,48 +1,33 @@
 #include "hall/sms_poller.h"
 
+#include <QCoreApplication>
+
 #include "core/text.h"
 #include "core/timing.h"
+#include "hall/background_threads.h"
 #include "protocol/replies.h"
 #include "protocol/request.h"
+#include "protocol/sms_reply.h"
 #include "ui/gui_thread.h"
 
 namespace lanxi {
 
 namespace {
-constexpr const char* kCodePattern = "[0-9][0-9]{0,}";
-
 bool IsFinal(const std::string& status) {
   return status == sms_text::kArrived || status == sms_text::kAutoReleased ||
          Contains(status, sms_text::kServerStopped) || Contains(status, sms_text::kServerArrived);
 }
 }  // namespace
 
-std::string ExtractCode(RegexMatcher& matcher, const std::string& sms) {
-  matcher.Execute(kCodePattern, sms);
-  return matcher.MatchText(1);
-}
+std::string ExtractCode(RegexMatcher& matcher, const std::string& sms) { return protocol::SmsCode(matcher, sms); }
 
 PollOutcome ReadPollReply(RegexMatcher& matcher, const std::string& reply) {
-  const protocol::FieldRecord r(reply);
-  PollOutcome out;
-  if (r.Count() < 3) {
-    out.status = reply;
-  } else if (r.Field(1) == "1") {
-    out.arrived = true;
-    out.status = sms_text::kArrived;
-    out.sms = r.Field(3);
-    out.code = ExtractCode(matcher, out.sms);
-  } else {
-    out.status = r.Field(3);
-  }
-  return out;
+  const protocol::SmsReply r = protocol::ReadSmsReply(matcher, reply);
+  return {r.status, r.arrived, r.sms, r.code};
 }
 
 void SmsPoller::Run(const CancelToken& token) {
-  while (!token.StopRequested()) {
-    if (!Pass(token)) return;
-    if (!ui::PumpDelay(Timings().smsPassMs)) return;
-  }
+  RunEndlessPasses(token, &Timing::smsPassMs, [&] { return Pass(token); });
 }
 
 bool SmsPoller::Pass(const CancelToken& token) {
@@ -57,7 +42,7 @@ bool SmsPoller::Pass(const CancelToken& token) {
 
 bool SmsPoller::PollRow(int position, const CancelToken& token) {
   const ChooserProject project = CurrentProject(page_);
-  if (project.item.empty() || project.id < kLowestProjectId) return true;
+  if (project.item.empty() || !CountsAsProject(project.id)) return true;
   const std::optional<NumberRow> row = page_.numbers.Read(position);
   if (!row) return true;  // the list got shorter during the pass
   const std::string& takenAt = row->Cell(numcol::kTakenAt);
@@ -69,7 +54,7 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   const long long waitedSeconds = NowSeconds() - *taken;
   if (waitedSeconds * 1000 > Timings().smsTimeoutMs) {
     const bool released = events_.timedOut && events_.timedOut(*row);
-    page_.numbers.Write(row->id, {{numcol::kStatus, released ? sms_text::kAutoReleased : sms_text::kTimedOut}});
+    page_.numbers.PostWrite(row->id, {{numcol::kStatus, released ? sms_text::kAutoReleased : sms_text::kTimedOut}});
     return true;
   }
   if (!status.empty() && !Contains(status, sms_text::kWaiting)) return true;
@@ -83,13 +68,20 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
       Timings().hallRequestMs);
   if (token.StopRequested()) return false;
   const PollOutcome out = ReadPollReply(matcher_, reply);
-  if (out.arrived) {
-    const bool written = page_.numbers.Write(
-        row->id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
-    if (written && events_.arrived && !out.code.empty())
-      ui::OnGui([&] { events_.arrived(*row, out.code); });
-  } else
-    page_.numbers.Write(row->id, {{numcol::kStatus, out.status}});
+  // The result is posted: the poller goes on without waiting for the window.
+  if (out.arrived && events_.arrived && !out.code.empty()) {
+    // One posted job: the hall hears of the code only when the row took it.
+    ui::Post(QCoreApplication::instance(),
+             [list = page_.numbers, events = events_, row = *row, out] {
+               if (list.Write(row.id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}}))
+                 events.arrived(row, out.code);
+             });
+  } else if (out.arrived) {
+    page_.numbers.PostWrite(row->id,
+                            {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
+  } else {
+    page_.numbers.PostWrite(row->id, {{numcol::kStatus, out.status}});
+  }
   return true;
 }
 

@@ -19,7 +19,9 @@ SmsReply ReadSmsReply(RegexMatcher& matcher, const std::string& reply) {
   } else if (r.Field(1) == "1") {
     out.arrived = true;
     out.status = sms_phrase::kArrived;
-    out.sms = r.Field(3);
+    // The SMS is everything after the second "|": an SMS may hold "|" itself,
+    // and a code after it must not be lost.
+    out.sms = reply.substr(reply.find('|', reply.find('|') + 1) + 1);
     out.code = SmsCode(matcher, out.sms);
   } else {
     out.status = r.Field(3);

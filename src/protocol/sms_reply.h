@@ -24,11 +24,12 @@ std::string SmsCode(RegexMatcher& matcher, const std::string& sms);
 struct SmsReply {
   bool arrived = false;
   std::string status;  // "短信达到" when arrived, else the server's text (or the whole reply when it is short)
-  std::string sms;     // when arrived: field 3
+  std::string sms;     // when arrived: everything after the reply's second "|"
   std::string code;    // when arrived: the code in field 3
 };
 // Fewer than 3 "|"-fields: the whole reply is the status. Field 1 "1": the
-// SMS arrived, field 3 is its text. Otherwise field 3 is the status.
+// SMS arrived, its text is everything after the second "|". Otherwise field 3
+// is the status.
 SmsReply ReadSmsReply(RegexMatcher& matcher, const std::string& reply);
 
 // True while a status means the number still waits for its SMS: empty (a

@@ -177,6 +177,10 @@ class Session {
       out_.Error("no account: set LANXI_ACCOUNT, run `lanxi-cli login` or use a terminal", kExitUsage);
       return kExitUsage;
     }
+    if (!IsUtf8(account)) {
+      out_.Error("the account is not UTF-8 text; set the terminal to UTF-8", kExitUsage);
+      return kExitUsage;
+    }
     if (password.empty() && !fresh && c.loadSecret) password = c.loadSecret(account).value_or(std::string());
     if (password.empty() && c.prompt)
       password = c.prompt("password for " + account + ": ", false).value_or(std::string());
@@ -186,8 +190,8 @@ class Session {
                  kExitUsage);
       return kExitUsage;
     }
-    if (!IsUtf8(account) || !IsUtf8(password)) {
-      out_.Error("the account or password is not UTF-8 text; set the terminal to UTF-8", kExitUsage);
+    if (!IsUtf8(password)) {
+      out_.Error("the password is not UTF-8 text; set the terminal to UTF-8", kExitUsage);
       return kExitUsage;
     }
     state_.account = account;

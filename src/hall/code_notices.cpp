@@ -37,13 +37,30 @@ CodeNotice MakeCodeNotice(const std::string& projectName, const std::string& pho
   return {"验证码 " + code, projectName + "  " + phone};
 }
 
-DesktopNotifier::DesktopNotifier() = default;
+namespace {
+void ShowInTray(const std::shared_ptr<std::unique_ptr<QSystemTrayIcon>>& holder, const std::string& summary,
+                const std::string& body) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  std::unique_ptr<QSystemTrayIcon>& tray = *holder;
+  if (!tray) {
+    tray = std::make_unique<QSystemTrayIcon>(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    tray->setToolTip(QString::fromUtf8(kAppName));
+    tray->show();
+  }
+  tray->showMessage(QString::fromStdString(summary), QString::fromStdString(body), QSystemTrayIcon::Information,
+                    kNoticeMs);
+}
+}  // namespace
+
+DesktopNotifier::DesktopNotifier() : DesktopNotifier(QDBusConnection::sessionBus()) {}
+DesktopNotifier::DesktopNotifier(const QDBusConnection& bus)
+    : bus_(bus), tray_(std::make_shared<std::unique_ptr<QSystemTrayIcon>>()) {}
 DesktopNotifier::~DesktopNotifier() = default;
 
 void DesktopNotifier::Show(const std::string& summary, const std::string& body) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection& bus = bus_;
   if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kBus).value()) {
-    ShowInTray(summary, body);
+    ShowInTray(tray_, summary, body);
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kBus, kBusPath, kBus, "Notify");
@@ -51,21 +68,10 @@ void DesktopNotifier::Show(const std::string& summary, const std::string& body) 
        << QString::fromStdString(body) << QStringList() << QVariantMap() << kNoticeMs;
   // Asynchronous: a slow notification service never holds up the window.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, watcher, summary, body] {
-    if (watcher->isError()) ShowInTray(summary, body);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [tray = tray_, watcher, summary, body] {
+    if (watcher->isError()) ShowInTray(tray, summary, body);
     watcher->deleteLater();
   });
-}
-
-void DesktopNotifier::ShowInTray(const std::string& summary, const std::string& body) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-  if (!tray_) {
-    tray_ = std::make_unique<QSystemTrayIcon>(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    tray_->setToolTip(QString::fromUtf8(kAppName));
-    tray_->show();
-  }
-  tray_->showMessage(QString::fromStdString(summary), QString::fromStdString(body), QSystemTrayIcon::Information,
-                     kNoticeMs);
 }
 
 CodeArrivals::CodeArrivals(QWidget* hall, NumbersPage page, std::shared_ptr<Notifier> notifier)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -41,17 +42,20 @@ class Notifier {
   virtual void Show(const std::string& summary, const std::string& body) = 0;
 };
 
-// org.freedesktop.Notifications on the session bus; when there is no bus or
-// no such service, the message of a tray icon (when the desktop has a tray).
+// org.freedesktop.Notifications on the session bus (or `bus`); when there is
+// no bus or no such service, the message of a tray icon (when the desktop has
+// a tray).
 class DesktopNotifier : public Notifier {
  public:
   DesktopNotifier();
+  explicit DesktopNotifier(const QDBusConnection& bus);
   ~DesktopNotifier() override;
   void Show(const std::string& summary, const std::string& body) override;
 
  private:
-  void ShowInTray(const std::string& summary, const std::string& body);
-  std::unique_ptr<QSystemTrayIcon> tray_;
+  QDBusConnection bus_;
+  // The fallback's icon, made on first use; shared with replies still due.
+  std::shared_ptr<std::unique_ptr<QSystemTrayIcon>> tray_;
 };
 
 // The notice of one code: summary "验证码 " + code; body project, number.

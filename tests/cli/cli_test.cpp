@@ -196,6 +196,7 @@ TEST_F(Cli, ExitCodes) {
       {"bad operator", {"take", "1001", "--operator", "铁通"}, {}, {}, 2, "--operator"},
       {"not UTF-8", {"take", "\xb2\xe2\xca\xd4"}, {}, {}, 2, "not UTF-8"},
       {"password not UTF-8", {"balance"}, [](auto& e) { e["LANXI_PASSWORD"] = "\xff\xfe"; }, {}, 2, "not UTF-8"},
+      {"account not UTF-8", {"balance"}, [](auto& e) { e["LANXI_ACCOUNT"] = "demo\xc0\x80"; }, {}, 2, "not UTF-8"},
       {"number not taken here", {"wait", "13800000000"}, {}, {}, 2, "--project"},
       {"no credentials and no terminal",
        {"balance"},

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "../support/qt_printers.h"
 #include "core/config.h"
 #include "core/timing.h"
 #include "entry/login_logic.h"
@@ -28,13 +31,6 @@
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -62,6 +58,21 @@ void SetOptions(bool notify, bool copy, bool release) {
 }
 
 std::string Title(const QWidget& w) { return w.windowTitle().toStdString(); }
+
+// A notification service of the test's own on a private bus: records what
+// Notify receives.
+class FakeNotificationService : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+ public:
+  std::vector<std::string> received;  // "app / summary / body"
+ public slots:
+  uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
+              const QStringList&, const QVariantMap&, int) {
+    received.push_back(app.toStdString() + " / " + summary.toStdString() + " / " + body.toStdString());
+    return static_cast<uint>(received.size());
+  }
+};
 
 }  // namespace
 
@@ -244,6 +255,37 @@ class CodeNoticesTest : public QObject {
       QCOMPARE(held.size(), on ? size_t{0} : size_t{2});
       h.page.numbers.DeleteAll();
     }
+  }
+
+  // The notice goes to org.freedesktop.Notifications as a Notify call with
+  // the program's name, the summary and the body (a private dbus-daemon).
+  void desktopNoticeOverDBus() {
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    if (!daemon.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
+    QVERIFY(daemon.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    QVERIFY2(!address.isEmpty(), "the bus printed no address");
+    {
+      QDBusConnection server = QDBusConnection::connectToBus(address, "notices-server");
+      QDBusConnection client = QDBusConnection::connectToBus(address, "notices-client");
+      QVERIFY(server.isConnected() && client.isConnected());
+      DesktopNotifier withoutService(client);
+      withoutService.Show("验证码 1", "no service yet: the tray is tried instead, nothing breaks");
+
+      FakeNotificationService service;
+      QVERIFY(server.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+      QVERIFY(server.registerService("org.freedesktop.Notifications"));
+      DesktopNotifier notifier(client);
+      const CodeNotice notice = MakeCodeNotice("京东", "15809194406", "482913");
+      notifier.Show(notice.summary, notice.body);
+      QVERIFY(QTest::qWaitFor([&] { return !service.received.empty(); }, 10000));
+      QCOMPARE(service.received, std::vector<std::string>{"岚汐短信验证码平台 / 验证码 482913 / 京东  15809194406"});
+    }
+    QDBusConnection::disconnectFromBus("notices-server");
+    QDBusConnection::disconnectFromBus("notices-client");
+    daemon.kill();
+    daemon.waitForFinished(5000);
   }
 
   // "设置" opens the dialog; "确定" writes client.ini and applies at once; a

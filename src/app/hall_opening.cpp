@@ -1,7 +1,9 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/account_settings.h"
 #include "business/recharge.h"
+#include "business/records.h"
 #include "core/config.h"
 #include "hall/code_notices.h"
 #include "hall/hall_window.h"
@@ -15,6 +17,8 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachRecharge(*hall);
+  AttachRecords(*hall);
+  AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});
   AttachCodeNotices(*hall, std::make_shared<DesktopNotifier>(), DefaultConfigPath());
   hall->show();
   hall->activateWindow();

@@ -5,6 +5,8 @@
 #include "business/docking.h"
 #include "business/recharge.h"
 #include "business/records.h"
+#include "core/config.h"
+#include "hall/code_notices.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 
@@ -19,6 +21,7 @@ QWidget* OpenHall(LoginWindow* login) {
   AttachRecharge(*hall);
   AttachRecords(*hall);
   AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});
+  AttachCodeNotices(*hall, std::make_shared<DesktopNotifier>(), DefaultConfigPath());
   hall->show();
   hall->activateWindow();
   return hall;

@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   }
   if (!args.logFile.empty()) config.logFile = args.logFile;
   lanxi::SetAppConfig(config);
+  lanxi::ApplyUserTimings(config.timings);
   if (!lanxi::protocol::OpenDiagnosticLog(config.logFile))
     std::fprintf(stderr, "lanxi-client: the log file %s cannot be opened; no log is written\n", config.logFile.c_str());
   lanxi::WebRequest::SetExtraCaFile(config.extraCaFile);

@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "core/text.h"
+#include "core/timing.h"
 
 namespace lanxi {
 namespace {
@@ -58,6 +60,42 @@ bool ReadPositive(const std::string& v, T& out) {
   return true;
 }
 
+// The [timing] keys, each with its field in UserTimings and its built-in
+// value (the floor) in the timing table's defaults.
+struct TimingKey {
+  const char* key;
+  int UserTimings::*user;
+  int Timing::*table;
+};
+constexpr TimingKey kTimingKeys[] = {
+    {"smsTimeoutMs", &UserTimings::smsTimeoutMs, &Timing::smsTimeoutMs},
+    {"smsPassMs", &UserTimings::smsPassMs, &Timing::smsPassMs},
+    {"smsRowMs", &UserTimings::smsRowMs, &Timing::smsRowMs},
+    {"smsPollGapMs", &UserTimings::smsPollGapMs, &Timing::smsPollGapMs},
+};
+
+// Reads one [timing] value: empty text when it is taken, else why not.
+std::string ReadTiming(UserTimings& t, const std::string& key, const std::string& value) {
+  for (const TimingKey& k : kTimingKeys) {
+    if (key != k.key) continue;
+    const int floor = Timing{}.*k.table;
+    int ms = 0;
+    if (!ReadPositive(value, ms)) return "[timing] " + key + "=" + value + " skipped: not a whole number of milliseconds";
+    if (ms < floor)
+      return "[timing] " + key + "=" + value + " skipped: below the built-in " + std::to_string(floor) + " ms";
+    t.*k.user = ms;
+    return {};
+  }
+  return "[timing] " + key + " skipped: unknown key";
+}
+
+bool ReadFlag(const std::string& v, bool& out) {
+  const std::string t = ToLowerAscii(v);
+  if (t == "true" || t == "1" || t == "yes" || t == "on") return out = true, true;
+  if (t == "false" || t == "0" || t == "no" || t == "off") return out = false, true;
+  return false;
+}
+
 bool Apply(Config& c, const std::string& section, const std::string& key, const std::string& value) {
   using Setter = bool (*)(Config&, const std::string&);
   static const std::map<std::string, Setter> setters = {
@@ -94,6 +132,9 @@ bool Apply(Config& c, const std::string& section, const std::string& key, const 
       {"limits/fieldBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.fieldBytes); }},
       {"limits/cookieCount", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.cookieCount); }},
       {"limits/cookieBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.cookieBytes); }},
+      {"hall/notifyCodes", [](Config& c, const std::string& v) { return ReadFlag(v, c.hall.notifyCodes); }},
+      {"hall/autoCopy", [](Config& c, const std::string& v) { return ReadFlag(v, c.hall.autoCopy); }},
+      {"hall/autoRelease", [](Config& c, const std::string& v) { return ReadFlag(v, c.hall.autoRelease); }},
   };
   auto it = setters.find(section + "/" + key);
   return it != setters.end() && it->second(c, value);
@@ -105,15 +146,9 @@ Config& Current() {
   return config;
 }
 
-}  // namespace
-
-std::string DefaultConfigPath() {
-  std::string base = EnvOr("XDG_CONFIG_HOME");
-  if (base.empty()) base = EnvOr("HOME") + "/.config";
-  return base + "/lanxi-client/client.ini";
-}
-
-Config ApplyIni(Config c, const std::string& iniText) {
+// Walks the INI text and calls `f(section, key, value)` for every key line.
+template <class F>
+void ForEachKey(const std::string& iniText, F&& f) {
   std::istringstream in(iniText);
   std::string line, section;
   while (std::getline(in, line)) {
@@ -126,8 +161,42 @@ Config ApplyIni(Config c, const std::string& iniText) {
     }
     size_t eq = t.find('=');
     if (eq == std::string::npos) continue;
-    Apply(c, section, TrimAscii(t.substr(0, eq)), Unquote(t.substr(eq + 1)));
+    f(section, TrimAscii(t.substr(0, eq)), Unquote(t.substr(eq + 1)));
   }
+}
+
+}  // namespace
+
+std::string DefaultConfigPath() {
+  std::string base = EnvOr("XDG_CONFIG_HOME");
+  if (base.empty()) base = EnvOr("HOME") + "/.config";
+  return base + "/lanxi-client/client.ini";
+}
+
+std::vector<std::string> TimingProblems(const std::string& iniText) {
+  std::vector<std::string> problems;
+  UserTimings scratch;
+  ForEachKey(iniText, [&](const std::string& section, const std::string& key, const std::string& value) {
+    if (section != "timing") return;
+    if (std::string why = ReadTiming(scratch, key, value); !why.empty()) problems.push_back(std::move(why));
+  });
+  return problems;
+}
+
+void ApplyUserTimings(const UserTimings& user) {
+  Timing& table = Timings();
+  for (const TimingKey& k : kTimingKeys)
+    if (user.*k.user > table.*k.table) table.*k.table = user.*k.user;
+}
+
+Config ApplyIni(Config c, const std::string& iniText) {
+  ForEachKey(iniText, [&](const std::string& section, const std::string& key, const std::string& value) {
+    if (section != "timing") {
+      Apply(c, section, key, value);
+    } else if (std::string why = ReadTiming(c.timings, key, value); !why.empty()) {
+      std::fprintf(stderr, "client.ini: %s\n", why.c_str());
+    }
+  });
   return c;
 }
 

@@ -11,10 +11,13 @@
 //   [store]     settingsRoot
 //   [log]       file   (the diagnostic log of requests; no file: no log)
 //   [limits]    replyBytes, packageBytes, fieldBytes, cookieCount, cookieBytes
+//   [timing]    smsTimeoutMs, smsPassMs, smsRowMs, smsPollGapMs
+//   [hall]      notifyCodes, autoCopy, autoRelease (true/false)
 //
 // Secrets (the SMTP authorisation code, the registration key text) live here
 // as settings, so a user can change them without rebuilding.
 #include <string>
+#include <vector>
 
 #include "core/login_state.h"
 
@@ -29,6 +32,25 @@ struct Limits {
   long long fieldBytes = 1LL << 20;     // one field file of the settings store
   int cookieCount = 3000;               // cookies held by one jar, and by the cookie store
   long long cookieBytes = 1LL << 20;    // bytes of "name=value" held by one jar, and by the cookie store
+};
+
+// Waits of the SMS polling the user may lengthen (0: the built-in value).
+// A value below the built-in one is refused, so the server never sees a
+// client that polls faster or gives up sooner than the built-in table says.
+struct UserTimings {
+  int smsTimeoutMs = 0;  // how long a number waits for its SMS
+  int smsPassMs = 0;     // pause at the end of each polling pass
+  int smsRowMs = 0;      // per row of a polling pass
+  int smsPollGapMs = 0;  // between marking a row "being polled" and its request
+};
+
+// Conveniences of the numbers page, switched in the hall's settings dialog:
+// a desktop notice for each code that arrives, the newest code put on the
+// clipboard, and numbers that time out released at once.
+struct HallOptions {
+  bool notifyCodes = true;
+  bool autoCopy = false;
+  bool autoRelease = false;
 };
 
 struct Config {
@@ -50,6 +72,8 @@ struct Config {
   std::string logFile;                // diagnostic log of requests (secrets masked); empty: off
 
   Limits limits;
+  UserTimings timings;
+  HallOptions hall;
 };
 
 // $XDG_CONFIG_HOME/lanxi-client/client.ini, else $HOME/.config/lanxi-client/client.ini.
@@ -58,6 +82,14 @@ std::string DefaultConfigPath();
 // Applies the INI text over `base`. Lines that cannot be read (no "=", an
 // unknown key, a port or number that is not a number) are skipped one by one.
 Config ApplyIni(Config base, const std::string& iniText);
+
+// Lines of the [timing] section that were refused (not a number, or below the
+// built-in value), each as one readable line. ApplyIni and LoadConfig also
+// write each such line to standard error.
+std::vector<std::string> TimingProblems(const std::string& iniText);
+
+// Raises the process-wide timing table (Timings()) to the user's values.
+void ApplyUserTimings(const UserTimings& timings);
 
 // Defaults, then the file at `path` if it exists and can be read.
 Config LoadConfig(const std::string& path);

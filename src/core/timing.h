@@ -31,6 +31,7 @@ struct Timing {
   int smsPollGapMs = 400;       // between marking a row "being polled" and its request
   int smsTimeoutMs = 120000;    // a number waits this long for its SMS
   int attributionPassMs = 500;  // attribution worker: pause after each pass over the list
+  int clipboardGuardMs = 2000;  // auto-copy leaves a clipboard the user changed this recently alone
 
   // List pages.
   int loadAnimationStepMs = 100;         // progress steps of a list load

@@ -87,6 +87,12 @@ struct HallHooks {
   // after a payment.
   Command refreshBalance;
 
+  // Events of SmsPoller: a code arrived (on the GUI thread, after the row
+  // shows it), and a row reached the SMS time-out (on the poller's thread;
+  // true when the number was released for it, the row then says so).
+  std::function<void(const NumberRow& row, const std::string& code)> codeArrived;
+  std::function<bool(const NumberRow& row)> numberTimedOut;
+
   // Left press on `透明标签_开发文档`.
   Command openDocumentation;
 

@@ -49,7 +49,11 @@ void AttachNumbers(HallWindow& hall) {
   h.copyOrderNumber = [page] { CopyOrderNumber(page); };
 
   std::vector<HallHooks::Worker> workers;
-  workers.push_back([page](const CancelToken& token) { SmsPoller(page).Run(token); });
+  // The poller's events come from the hooks as they stand at the first
+  // activation (features attached after this function fill them).
+  workers.push_back([page, w](const CancelToken& token) {
+    SmsPoller(page, {w->hooks.codeArrived, w->hooks.numberTimedOut}).Run(token);
+  });
   for (auto& other : h.workers) workers.push_back(std::move(other));
   workers.push_back(
       [page, host = AppConfig().segmentHost](const CancelToken& token) { AttributionWorker(page, host).Run(token); });

@@ -1,44 +1,29 @@
 #include "hall/sms_poller.h"
 
+#include <QCoreApplication>
+
 #include "core/text.h"
 #include "core/timing.h"
 #include "hall/background_threads.h"
 #include "protocol/replies.h"
 #include "protocol/request.h"
+#include "protocol/sms_reply.h"
 #include "ui/gui_thread.h"
 
 namespace lanxi {
 
 namespace {
-constexpr const char* kCodePattern = "[0-9][0-9]{0,}";
-
 bool IsFinal(const std::string& status) {
-  return status == sms_text::kArrived || Contains(status, sms_text::kServerStopped) ||
-         Contains(status, sms_text::kServerArrived);
+  return status == sms_text::kArrived || status == sms_text::kAutoReleased ||
+         Contains(status, sms_text::kServerStopped) || Contains(status, sms_text::kServerArrived);
 }
 }  // namespace
 
-std::string ExtractCode(RegexMatcher& matcher, const std::string& sms) {
-  matcher.Execute(kCodePattern, sms);
-  return matcher.MatchText(1);
-}
+std::string ExtractCode(RegexMatcher& matcher, const std::string& sms) { return protocol::SmsCode(matcher, sms); }
 
 PollOutcome ReadPollReply(RegexMatcher& matcher, const std::string& reply) {
-  const protocol::FieldRecord r(reply);
-  PollOutcome out;
-  if (r.Count() < 3) {
-    out.status = reply;
-  } else if (r.Field(1) == "1") {
-    out.arrived = true;
-    out.status = sms_text::kArrived;
-    // The SMS is everything after the second "|": an SMS may hold "|" itself,
-    // and a code after it must not be lost.
-    out.sms = reply.substr(reply.find('|', reply.find('|') + 1) + 1);
-    out.code = ExtractCode(matcher, out.sms);
-  } else {
-    out.status = r.Field(3);
-  }
-  return out;
+  const protocol::SmsReply r = protocol::ReadSmsReply(matcher, reply);
+  return {r.status, r.arrived, r.sms, r.code};
 }
 
 void SmsPoller::Run(const CancelToken& token) {
@@ -68,7 +53,8 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   if (!taken) return true;  // not a time this client wrote: nothing to measure
   const long long waitedSeconds = NowSeconds() - *taken;
   if (waitedSeconds * 1000 > Timings().smsTimeoutMs) {
-    page_.numbers.PostWrite(row->id, {{numcol::kStatus, sms_text::kTimedOut}});
+    const bool released = events_.timedOut && events_.timedOut(*row);
+    page_.numbers.PostWrite(row->id, {{numcol::kStatus, released ? sms_text::kAutoReleased : sms_text::kTimedOut}});
     return true;
   }
   if (!status.empty() && !Contains(status, sms_text::kWaiting)) return true;
@@ -83,11 +69,19 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   if (token.StopRequested()) return false;
   const PollOutcome out = ReadPollReply(matcher_, reply);
   // The result is posted: the poller goes on without waiting for the window.
-  if (out.arrived)
+  if (out.arrived && events_.arrived && !out.code.empty()) {
+    // One posted job: the hall hears of the code only when the row took it.
+    ui::Post(QCoreApplication::instance(),
+             [list = page_.numbers, events = events_, row = *row, out] {
+               if (list.Write(row.id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}}))
+                 events.arrived(row, out.code);
+             });
+  } else if (out.arrived) {
     page_.numbers.PostWrite(row->id,
                             {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
-  else
+  } else {
     page_.numbers.PostWrite(row->id, {{numcol::kStatus, out.status}});
+  }
   return true;
 }
 

@@ -32,7 +32,10 @@ struct Config {
 
   std::string cipherKeyText = "lxk";  // registration captcha key text, shared with the server
   std::string extraCaFile;            // PEM file of an extra trusted CA; empty: system CAs only
-  std::string updateKey;              // verification key of update packages
+  // Ed25519 public key of update packages (64 hex digits or Base64). The
+  // default is the demo platform's key, whose private half is a test key in
+  // the simulator: a real deployment sets its own.
+  std::string updateKey = "edb4aa17544db059cb7533c54d78215ffa8a1a17df79fd9ed70a7d47bdb80b7c";
   std::string settingsRoot;           // settings-store root; empty: the default data folder
 };
 

@@ -1,0 +1,6 @@
+# Self-update: the steps without windows (also under the sanitizers) and the
+# update window with its flow against the simulator's web host.
+set(_d ${CMAKE_CURRENT_LIST_DIR})
+lanxi_test(update_steps_tests SOURCES ${_d}/update_steps_test.cpp
+           DEPS lanxi_update_steps lanxi_protocol lanxi_simulator PkgConfig::MINIZIP ZLIB::ZLIB)
+target_include_directories(update_steps_tests PRIVATE ${_d})

@@ -84,14 +84,22 @@ void UpdateWindow::Create() {
   events.finished = [this](const update::DownloadResult& r) {
     QMetaObject::invokeMethod(this, [this, r] { OnDownloadEnded(r); }, Qt::QueuedConnection);
   };
-  download_->Start(url, savePath, settings_.download, std::move(events));
+  download_->Start(url, savePath, Limits(settings_.maxPackageBytes), std::move(events));
+}
+
+update::DownloadLimits UpdateWindow::Limits(std::int64_t maxBytes) const {
+  update::DownloadLimits limits;
+  limits.connectMs = Timings().updateConnectMs;
+  limits.stallMs = Timings().updateStallMs;
+  limits.maxBytes = maxBytes;
+  return limits;
 }
 
 void UpdateWindow::Tick() {
   if (phase_ == Phase::Ended || phase_ == Phase::Idle) return;
   const update::TickPositions t = update::Tick(download_ ? download_->BytesDone() : 0, total_->load());
   progressBar.SetPosition(t.measured);
-  if (t.measured >= update::kProgressSteps) return;
+  if (t.measured >= update::kProgressSteps || phase_ == Phase::Restarting) return;
   progressBar.SetPosition(t.shown);
   statusLabel.SetText(phase_ == Phase::Extracting ? update_text::kExtracting : update_text::kDownloading);
 }
@@ -117,18 +125,17 @@ std::string UpdateWindow::Install() {
   const std::string& runDir = settings_.runDir;
   // The signature first: nothing of an unchecked package touches the disk
   // beyond the downloaded file itself.
-  update::DownloadLimits sigLimits = settings_.download;
-  sigLimits.maxBytes = kMaxSignatureBytes;
   update::DownloadResult sigResult;
-  const std::string signature = update::DownloadToMemory(
-      protocol::WebHostUrl(settings_.webHost, std::string("/") + update::kSignatureName), sigLimits, &sigResult);
+  const std::string signature =
+      update::DownloadToMemory(protocol::WebHostUrl(settings_.webHost, std::string("/") + update::kSignatureName),
+                               Limits(kMaxSignatureBytes), &sigResult);
   if (sigResult.error == update::DownloadError::HttpStatus) return update_text::kNoSignature;
   if (sigResult.error == update::DownloadError::TooLarge) return update_text::kBadSignature;
   if (!sigResult.Ok()) return DownloadFailureText(sigResult);
 
   const std::string packagePath = update::JoinPath(runDir, update::kPackageName);
   std::string package;
-  if (!ReadFile(packagePath, settings_.download.maxBytes, &package)) return update_text::kDamagedPackage;
+  if (!ReadFile(packagePath, settings_.maxPackageBytes, &package)) return update_text::kDamagedPackage;
   switch (update::CheckSignature(package, signature, settings_.updateKey)) {
     case update::SignatureCheck::Good: break;
     case update::SignatureCheck::Missing: return update_text::kNoSignature;
@@ -166,6 +173,7 @@ std::string UpdateWindow::Install() {
 }
 
 void UpdateWindow::Restart() {
+  phase_ = Phase::Restarting;
   statusLabel.SetText(update_text::kDone);
   ui::PumpDelay(Timings().updateDoneMs);
   // The old executable (".gx") stays until the new client has started: its
@@ -203,7 +211,7 @@ void UpdateWindow::End(Outcome outcome) {
 }
 
 void UpdateWindow::closeEvent(QCloseEvent* event) {
-  if (phase_ == Phase::Extracting) {
+  if (phase_ == Phase::Extracting || phase_ == Phase::Restarting) {
     event->ignore();  // the package is being checked and moved into place
     return;
   }

@@ -50,7 +50,7 @@ struct UpdateSettings {
   std::string exeName;    // its file name
   std::string webHost;    // host[:port] of the web host
   std::string updateKey;  // Ed25519 public key text ([security] updateKey)
-  update::DownloadLimits download;
+  std::int64_t maxPackageBytes = 128ll << 20;  // a longer package is refused
   update::ExtractLimits extract;
   // Starts the new executable at this path in place of the running client.
   // Production: exec with the client's own arguments (never returns on
@@ -87,13 +87,15 @@ class UpdateWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Phase { Idle, Downloading, Extracting, Ended };
+  enum class Phase { Idle, Downloading, Extracting, Restarting, Ended };
 
   void OnDownloadEnded(const update::DownloadResult& result);
   // Signature, extraction and the move into place; empty text on success,
   // else the failure's text. Runs off the GUI thread.
   std::string Install();
   void Restart();
+  // Time-outs from the timing table, the size limit from the settings.
+  update::DownloadLimits Limits(std::int64_t maxBytes) const;
   // Stops the update and puts the old executable back.
   void Undo(const std::string& text);
   // Undo, tell the user, close.

@@ -3,8 +3,13 @@
 //   lanxi-client                  the configured platform hosts (client.ini)
 //   lanxi-client --demo           the platform simulator, started in-process on loopback
 //   lanxi-client --screenshot DIR the simulator, then saves login.png and hall.png into DIR and exits
+//   lanxi-client --demo --demo-update
+//                                 the simulator announces version 6.7 with a package holding this
+//                                 very executable: the client updates itself and restarts without the flag
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -13,8 +18,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/screenshots.h"
+#include "app/self_update.h"
 #include "core/config.h"
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
@@ -27,6 +34,8 @@ namespace {
 
 struct Arguments {
   bool demo = false;
+  bool demoUpdate = false;
+  std::vector<std::string> restartArgs;  // the arguments a restarted client gets
   std::string screenshotDir;
   bool help = false;
   std::string error;
@@ -36,10 +45,17 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--demo-update") {
+      a.demoUpdate = true;
+      a.demo = true;
+      continue;  // the restarted client runs without it
+    }
+    a.restartArgs.push_back(arg);
     if (arg == "--demo") {
       a.demo = true;
     } else if (arg == "--screenshot" && i + 1 < argc) {
       a.screenshotDir = argv[++i];
+      a.restartArgs.push_back(a.screenshotDir);
       a.demo = true;
     } else if (arg == "--help" || arg == "-h") {
       a.help = true;
@@ -76,13 +92,24 @@ void PrintDemoAccounts(const lanxi::sim::Simulator& sim) {
   std::fflush(stdout);
 }
 
+// The demo's update: a newer version whose package holds this executable.
+void OfferOwnExecutable(lanxi::sim::Simulator& sim) {
+  QFile self(QCoreApplication::applicationFilePath());
+  if (!self.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = self.readAll();
+  sim.SetUpdateExecutable(QFileInfo(self).fileName().toStdString(), bytes.toStdString());
+  sim.SetVersionText("6.7");
+  std::printf("岚汐 demo: the web host announces version 6.7\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Arguments args = ParseArguments(argc, argv);
   if (args.help || !args.error.empty()) {
     if (!args.error.empty()) std::fprintf(stderr, "%s\n", args.error.c_str());
-    std::fprintf(stderr, "usage: lanxi-client [--demo] [--screenshot DIR]\n");
+    std::fprintf(stderr, "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR]\n");
     return args.help ? 0 : 2;
   }
   QApplication app(argc, argv);
@@ -97,6 +124,7 @@ int main(int argc, char** argv) {
     }
     UseSimulator(config, *sim);
     PrintDemoAccounts(*sim);
+    if (args.demoUpdate) OfferOwnExecutable(*sim);
   }
   lanxi::SetAppConfig(config);
   lanxi::WebRequest::SetExtraCaFile(config.extraCaFile);
@@ -120,8 +148,9 @@ int main(int argc, char** argv) {
   login->setAttribute(Qt::WA_DeleteOnClose);
   login->show();
   QPointer<lanxi::LoginWindow> guard(login);
-  QTimer::singleShot(0, login, [guard] {
+  QTimer::singleShot(0, login, [guard, restartArgs = args.restartArgs] {
     if (guard) guard->Create();
+    if (guard) lanxi::app::StartUpdate(guard, guard->Decision(), restartArgs);
   });
   return app.exec();
 }

@@ -1,0 +1,47 @@
+#include "app/self_update.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/config.h"
+#include "core/login_state.h"
+#include "update/self_update.h"
+
+namespace lanxi::app {
+
+void StartUpdate(LoginWindow* login, const UpdateDecision& decision, const std::vector<std::string>& restartArgs) {
+  if (!decision.update) return;
+  const LoginState state = CurrentLogin().Get();
+  UpdateSettings settings;
+  settings.runDir = QCoreApplication::applicationDirPath().toStdString();
+  settings.exeName = state.exeName.empty()
+                         ? QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()
+                         : state.exeName;
+  settings.webHost = state.webHost.empty() ? AppConfig().webHost : state.webHost;
+  settings.updateKey = AppConfig().updateKey;
+  settings.restart = ExecRestart(restartArgs);
+
+  QPointer<LoginWindow> guard(login);
+  switch (RunSelfUpdate(settings, [guard] {
+    if (guard) guard->hide();
+  })) {
+    case UpdateOutcome::PackageManaged:
+      break;  // the user was told; the start-up goes on
+    case UpdateOutcome::SetAsideFailed:
+      if (guard) guard->close();
+      break;
+    case UpdateOutcome::Failed:
+      if (guard) guard->show();  // the old client goes on with its start-up
+      break;
+    case UpdateOutcome::Restarted:
+      // Only a restart that returns (never the exec of a real start) gets here.
+      std::fflush(nullptr);
+      std::_Exit(0);
+  }
+}
+
+}  // namespace lanxi::app

@@ -26,9 +26,14 @@ void StartUpdate(LoginWindow* login, const UpdateDecision& decision, const std::
   settings.restart = ExecRestart(restartArgs);
 
   QPointer<LoginWindow> guard(login);
-  switch (RunSelfUpdate(settings, [guard] {
+  // The login window's clean-up timer deletes exeName + ".gx": while the
+  // update runs, that is the old executable kept for a failure.
+  const int cleanupPeriod = login->cleanupTimer.Period();
+  login->cleanupTimer.SetPeriod(0);
+  const UpdateOutcome outcome = RunSelfUpdate(settings, [guard] {
     if (guard) guard->hide();
-  })) {
+  });
+  switch (outcome) {
     case UpdateOutcome::PackageManaged:
       break;  // the user was told; the start-up goes on
     case UpdateOutcome::SetAsideFailed:
@@ -42,6 +47,7 @@ void StartUpdate(LoginWindow* login, const UpdateDecision& decision, const std::
       std::fflush(nullptr);
       std::_Exit(0);
   }
+  if (guard) guard->cleanupTimer.SetPeriod(cleanupPeriod);
 }
 
 }  // namespace lanxi::app

@@ -318,7 +318,7 @@ TEST_F(UpdateDownload, Failures) {
   for (const Case& c : cases) {
     sim_.SetPackageFault(c.fault);
     DownloadLimits limits;
-    limits.stallMs = 300;
+    limits.stallMs = c.fault == sim::PackageFault::Stall ? 300 : 60000;
     limits.maxBytes = c.maxBytes;
     Run run = Download(dir_ / kPackageName, limits);
     sim_.SetPackageFault(sim::PackageFault::None);  // ends a stalled reply

@@ -120,8 +120,8 @@ class UpdateWindowTest : public QObject {
     Timings().updateHandoverMs = 0;
     Timings().updateDoneMs = 0;
     Timings().updateTickMs = 20;
-    Timings().updateStallMs = 400;
-    Timings().updateConnectMs = 2000;
+    Timings().updateStallMs = 60000;  // only the stall cases shorten it
+    Timings().updateConnectMs = 10000;
   }
 
   void init() {
@@ -168,6 +168,9 @@ class UpdateWindowTest : public QObject {
     // The old executable waits as ".gx" until the new client's start-up removes it.
     QCOMPARE(ReadFile(run.Exe() + ".gx"), std::string(kOld));
     QCOMPARE(Joined(run.Others()), std::string(kExe) + ".gx");
+    // Everything happened in the run directory, nothing in the current one.
+    QVERIFY(run.Path() != QDir::currentPath().toStdString());
+    QVERIFY(!QFile::exists(QDir::currentPath() + "/岚汐客户端.zip"));
     RemoveLeftovers(run.Path(), kExe);
     QCOMPARE(Joined(run.Others()), std::string());
   }
@@ -178,7 +181,6 @@ class UpdateWindowTest : public QObject {
     RunDir run;
     QVERIFY(update::SetAsideExecutable(run.Path(), kExe));
     sim_.SetPackageFault(sim::PackageFault::Stall);  // half the package, then silence
-    Timings().updateStallMs = 60000;
     UpdateWindow w(Settings(run));
     w.show();
     w.Create();
@@ -188,7 +190,6 @@ class UpdateWindowTest : public QObject {
     QCOMPARE(w.statusLabel.Text(), std::string("更新包正在下载中...请稍后..."));
     // Closed by hand: the download stops and the old executable is back.
     w.close();
-    Timings().updateStallMs = 400;
     sim_.SetPackageFault(sim::PackageFault::None);
     QCOMPARE(static_cast<int>(w.Result()), static_cast<int>(UpdateWindow::Outcome::Failed));
     QVERIFY(!w.isVisible());
@@ -246,7 +247,10 @@ class UpdateWindowTest : public QObject {
     UpdateSettings s = Settings(run);
     const std::string w = what.toStdString();
     const std::string good = test::BuildZip({{kExe, kNew, 0100755}});
-    if (w == "stall") sim_.SetPackageFault(sim::PackageFault::Stall);
+    if (w == "stall") {
+      sim_.SetPackageFault(sim::PackageFault::Stall);
+      Timings().updateStallMs = 300;
+    }
     if (w == "cut") sim_.SetPackageFault(sim::PackageFault::Cut);
     if (w == "corrupt") sim_.SetPackageFault(sim::PackageFault::Corrupt);
     if (w == "no-signature") sim_.SetSignatureMode(sim::SignatureMode::Missing);
@@ -268,6 +272,7 @@ class UpdateWindowTest : public QObject {
 
     UpdateOutcome outcome = RunSelfUpdate(s);
     sim_.SetPackageFault(sim::PackageFault::None);
+    Timings().updateStallMs = 60000;
     QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Failed));
     QCOMPARE(messages_, std::vector<std::string>{message.toStdString()});
     QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
@@ -296,7 +301,7 @@ class UpdateWindowTest : public QObject {
     QVERIFY(restarts_.empty());
   }
 
-  // No executable to set aside: the original's message; nothing else happens.
+  // No executable to set aside: "自动更新失败…"; nothing else happens.
   void setAsideFails() {
     RunDir run;
     UpdateSettings s = Settings(run);

@@ -13,7 +13,7 @@ namespace lanxi::update {
 inline constexpr const char* kPackageName = "岚汐客户端.zip";         // the downloaded package
 inline constexpr const char* kPartialPackageName = "岚汐客户端.zip.part";  // the package while it downloads
 inline constexpr const char* kSignatureName = "岚汐客户端.zip.sig";   // its detached signature (web host path too)
-inline constexpr const char* kLegacyOldExecutable = "岚汐客户端.exe.gx";  // left by the Windows client
+inline constexpr const char* kLegacyOldExecutable = "岚汐客户端.exe.gx";  // the old executable of the Windows build
 inline constexpr const char* kStagingName = ".lanxi-update-staging";  // private extraction folder
 inline constexpr const char* kOldSuffix = ".gx";                      // the old executable: exeName + ".gx"
 

@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "core/login_state.h"
+#include "store/settings_db.h"
 #include "update/self_update.h"
 
 namespace lanxi::app {
@@ -23,6 +24,8 @@ void StartUpdate(LoginWindow* login, const UpdateDecision& decision, const std::
                          : state.exeName;
   settings.webHost = state.webHost.empty() ? AppConfig().webHost : state.webHost;
   settings.updateKey = AppConfig().updateKey;
+  settings.remoteVersion = decision.remoteVersion;
+  settings.noticeFile = DefaultSettingsRoot() + "/update-notice";
   settings.restart = ExecRestart(restartArgs);
 
   QPointer<LoginWindow> guard(login);

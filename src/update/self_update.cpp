@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "core/timing.h"
@@ -16,9 +17,32 @@
 
 namespace lanxi {
 
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char buffer[256];
+  in.read(buffer, sizeof buffer);
+  text.assign(buffer, static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+// Tells a package-managed client's user about a new version, once per version.
+void TellPackageManaged(const UpdateSettings& settings) {
+  if (!settings.noticeFile.empty() && ReadSmallFile(settings.noticeFile) == settings.remoteVersion) return;
+  ui::MessageBox(update_text::kPackageManaged, ui::StyleQuestion);
+  if (settings.noticeFile.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(settings.noticeFile).parent_path(), ec);
+  std::ofstream(settings.noticeFile, std::ios::binary | std::ios::trunc) << settings.remoteVersion;
+}
+
+}  // namespace
+
 UpdateOutcome RunSelfUpdate(const UpdateSettings& settings, const std::function<void()>& takeOver) {
   if (!update::RunDirWritable(settings.runDir)) {
-    ui::MessageBox(update_text::kPackageManaged, ui::StyleQuestion);
+    TellPackageManaged(settings);
     return UpdateOutcome::PackageManaged;
   }
   if (!update::SetAsideExecutable(settings.runDir, settings.exeName)) {

@@ -50,6 +50,10 @@ struct UpdateSettings {
   std::string exeName;    // its file name
   std::string webHost;    // host[:port] of the web host
   std::string updateKey;  // Ed25519 public key text ([security] updateKey)
+  std::string remoteVersion;  // the version the version file names
+  // Where a package-managed client remembers the version it has told the
+  // user about, so the message comes once per version; empty: every time.
+  std::string noticeFile;
   std::int64_t maxPackageBytes = 128ll << 20;  // a longer package is refused
   update::ExtractLimits extract;
   // Starts the new executable at this path in place of the running client.

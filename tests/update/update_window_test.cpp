@@ -281,21 +281,33 @@ class UpdateWindowTest : public QObject {
     QCOMPARE(restarts_.size(), size_t(w == "restart" ? 1 : 0));
   }
 
-  // A system-wide install: one message, no rename, the start-up goes on.
+  // A system-wide install: no rename, the start-up goes on; the message
+  // comes once per announced version.
   void packageManaged() {
     RunDir run;
+    QTemporaryDir data;
     UpdateSettings s = Settings(run);
+    s.noticeFile = data.path().toStdString() + "/state/update-notice";
     if (geteuid() != 0) {
       ::chmod(run.Path().c_str(), 0555);
     } else {
       s.runDir = "/proc/1";  // root may write any folder; a process folder is not writable even for root
     }
-    bool tookOver = false;
-    UpdateOutcome outcome = RunSelfUpdate(s, [&] { tookOver = true; });
+    struct Start {
+      const char* remote;
+      bool told;
+    } starts[] = {{"6.7", true}, {"6.7", false}, {"6.8", true}, {"6.8", false}};
+    for (const Start& start : starts) {
+      messages_.clear();
+      s.remoteVersion = start.remote;
+      bool tookOver = false;
+      UpdateOutcome outcome = RunSelfUpdate(s, [&] { tookOver = true; });
+      QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::PackageManaged));
+      QVERIFY(!tookOver);
+      QCOMPARE(messages_, start.told ? std::vector<std::string>{update_text::kPackageManaged}
+                                     : std::vector<std::string>{});
+    }
     ::chmod(run.Path().c_str(), 0755);
-    QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::PackageManaged));
-    QVERIFY(!tookOver);
-    QCOMPARE(messages_, std::vector<std::string>{update_text::kPackageManaged});
     QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
     QCOMPARE(Joined(run.Others()), std::string());
     QVERIFY(restarts_.empty());

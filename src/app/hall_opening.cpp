@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/recharge.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 
@@ -11,6 +12,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->setAttribute(Qt::WA_DeleteOnClose);
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
+  AttachRecharge(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

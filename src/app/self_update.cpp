@@ -24,6 +24,7 @@ void StartUpdate(LoginWindow* login, const UpdateDecision& decision, const std::
                          : state.exeName;
   settings.webHost = state.webHost.empty() ? AppConfig().webHost : state.webHost;
   settings.updateKey = AppConfig().updateKey;
+  settings.maxPackageBytes = AppLimits().packageBytes;  // [limits] packageBytes
   settings.remoteVersion = decision.remoteVersion;
   settings.noticeFile = DefaultSettingsRoot() + "/update-notice";
   settings.restart = ExecRestart(restartArgs);

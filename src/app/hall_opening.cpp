@@ -2,6 +2,7 @@
 
 #include "app/screenshots.h"
 #include "business/recharge.h"
+#include "business/records.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 
@@ -13,6 +14,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachRecharge(*hall);
+  AttachRecords(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

@@ -3,6 +3,8 @@
 //   lanxi-client                  the configured platform hosts (client.ini)
 //   lanxi-client --demo           the platform simulator, started in-process on loopback
 //   lanxi-client --screenshot DIR the simulator, then saves login.png and hall.png into DIR and exits
+//   lanxi-client --log FILE       also appends a diagnostic line per request to FILE (secrets masked);
+//                                 overrides "[log] file=" of client.ini
 //   lanxi-client --demo --demo-update
 //                                 the simulator announces version 6.7 with a package holding this
 //                                 very executable: the client updates itself and restarts without the flag
@@ -26,6 +28,7 @@
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "net/web_request.h"
+#include "protocol/diagnostic_log.h"
 #include "simulator.h"
 #include "store/settings_db.h"
 #include "ui/gui_thread.h"
@@ -37,6 +40,7 @@ struct Arguments {
   bool demoUpdate = false;
   std::vector<std::string> restartArgs;  // the arguments a restarted client gets
   std::string screenshotDir;
+  std::string logFile;
   bool help = false;
   std::string error;
 };
@@ -57,6 +61,9 @@ Arguments ParseArguments(int argc, char** argv) {
       a.screenshotDir = argv[++i];
       a.restartArgs.push_back(a.screenshotDir);
       a.demo = true;
+    } else if (arg == "--log" && i + 1 < argc) {
+      a.logFile = argv[++i];
+      a.restartArgs.push_back(a.logFile);
     } else if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
   Arguments args = ParseArguments(argc, argv);
   if (args.help || !args.error.empty()) {
     if (!args.error.empty()) std::fprintf(stderr, "%s\n", args.error.c_str());
-    std::fprintf(stderr, "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR]\n");
+    std::fprintf(stderr, "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR] [--log FILE]\n");
     return args.help ? 0 : 2;
   }
   QApplication app(argc, argv);
@@ -133,7 +140,10 @@ int main(int argc, char** argv) {
     PrintDemoAccounts(*sim);
     if (args.demoUpdate) OfferOwnExecutable(*sim);
   }
+  if (!args.logFile.empty()) config.logFile = args.logFile;
   lanxi::SetAppConfig(config);
+  if (!lanxi::protocol::OpenDiagnosticLog(config.logFile))
+    std::fprintf(stderr, "lanxi-client: the log file %s cannot be opened; no log is written\n", config.logFile.c_str());
   lanxi::WebRequest::SetExtraCaFile(config.extraCaFile);
   lanxi::ui::InstallGuiBlockingWaiter();
 

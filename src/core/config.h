@@ -9,6 +9,7 @@
 //   [mail]      smtpHost, smtpPort, smtpUser, smtpPassword, recipient
 //   [security]  cipherKeyText, extraCaFile, updateKey
 //   [store]     settingsRoot
+//   [log]       file   (the diagnostic log of requests; no file: no log)
 //   [limits]    replyBytes, packageBytes, fieldBytes, cookieCount, cookieBytes
 //
 // Secrets (the SMTP authorisation code, the registration key text) live here
@@ -49,6 +50,7 @@ struct Config {
   // the simulator: a real deployment sets its own.
   std::string updateKey = "edb4aa17544db059cb7533c54d78215ffa8a1a17df79fd9ed70a7d47bdb80b7c";
   std::string settingsRoot;           // settings-store root; empty: the default data folder
+  std::string logFile;                // diagnostic log of requests (secrets masked); empty: off
 
   Limits limits;
 };

@@ -21,6 +21,8 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/message_boxes.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 #include "update/self_update.h"
@@ -29,10 +31,6 @@
 
 using namespace lanxi;
 namespace fs = std::filesystem;
-
-namespace QTest {
-inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
-}  // namespace QTest
 
 namespace {
 
@@ -90,7 +88,7 @@ class UpdateWindowTest : public QObject {
 
  private:
   sim::Simulator sim_;
-  std::vector<std::string> messages_;
+  testing::MessageBoxRecorder boxes_;
   std::vector<std::string> restarts_;
   bool restartWorks_ = true;
 
@@ -113,10 +111,8 @@ class UpdateWindowTest : public QObject {
   void initTestCase() {
     QVERIFY2(sim_.Start(), "the simulator could not start");
     ui::InstallGuiBlockingWaiter();
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      messages_.push_back(text);
-      return static_cast<int>(ui::Ok);
-    });
+    boxes_.answer = ui::Ok;
+    boxes_.Install();
     Timings().updateHandoverMs = 0;
     Timings().updateDoneMs = 0;
     Timings().updateTickMs = 20;
@@ -127,7 +123,7 @@ class UpdateWindowTest : public QObject {
   void init() {
     sim_.Reset();
     sim_.SetUpdateExecutable(kExe, kNew);
-    messages_.clear();
+    boxes_.Take();
     restarts_.clear();
     restartWorks_ = true;
   }
@@ -161,7 +157,7 @@ class UpdateWindowTest : public QObject {
     UpdateOutcome outcome = RunSelfUpdate(Settings(run), [&] { tookOver = true; });
     QVERIFY(tookOver);
     QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Restarted));
-    QVERIFY2(messages_.empty(), messages_.empty() ? "" : messages_.front().c_str());
+    QCOMPARE(boxes_.Take(), std::vector<std::string>{});
     QCOMPARE(restarts_, std::vector<std::string>{run.Exe()});
     QCOMPARE(ReadFile(run.Exe()), std::string(kNew));
     QVERIFY(::access(run.Exe().c_str(), X_OK) == 0);
@@ -193,7 +189,7 @@ class UpdateWindowTest : public QObject {
     sim_.SetPackageFault(sim::PackageFault::None);
     QCOMPARE(static_cast<int>(w.Result()), static_cast<int>(UpdateWindow::Outcome::Failed));
     QVERIFY(!w.isVisible());
-    QVERIFY(messages_.empty());
+    QCOMPARE(boxes_.Take(), std::vector<std::string>{});
     QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
     QCOMPARE(Joined(run.Others()), std::string());
 
@@ -274,7 +270,8 @@ class UpdateWindowTest : public QObject {
     sim_.SetPackageFault(sim::PackageFault::None);
     Timings().updateStallMs = 60000;
     QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Failed));
-    QCOMPARE(messages_, std::vector<std::string>{message.toStdString()});
+    // Every message: OK with the question icon (style 32).
+    QCOMPARE(boxes_.Take(), std::vector<std::string>{message.toStdString() + "/32"});
     QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
     QVERIFY(::access(run.Exe().c_str(), X_OK) == 0);
     QCOMPARE(Joined(run.Others()), std::string());
@@ -298,14 +295,13 @@ class UpdateWindowTest : public QObject {
       bool told;
     } starts[] = {{"6.7", true}, {"6.7", false}, {"6.8", true}, {"6.8", false}};
     for (const Start& start : starts) {
-      messages_.clear();
       s.remoteVersion = start.remote;
       bool tookOver = false;
       UpdateOutcome outcome = RunSelfUpdate(s, [&] { tookOver = true; });
       QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::PackageManaged));
       QVERIFY(!tookOver);
-      QCOMPARE(messages_, start.told ? std::vector<std::string>{update_text::kPackageManaged}
-                                     : std::vector<std::string>{});
+      QCOMPARE(boxes_.Take(), start.told ? std::vector<std::string>{std::string(update_text::kPackageManaged) + "/32"}
+                                         : std::vector<std::string>{});
     }
     ::chmod(run.Path().c_str(), 0755);
     QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
@@ -320,7 +316,7 @@ class UpdateWindowTest : public QObject {
     s.exeName = "not-there";
     UpdateOutcome outcome = RunSelfUpdate(s);
     QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::SetAsideFailed));
-    QCOMPARE(messages_, std::vector<std::string>{"自动更新失败，请前往岚汐官网重新下载"});
+    QCOMPARE(boxes_.Take(), std::vector<std::string>{"自动更新失败，请前往岚汐官网重新下载/32"});
     QCOMPARE(Joined(run.Others()), std::string());
   }
 

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libzbar-dev
   xvfb xauth
+  desktop-file-utils
   fonts-droid-fallback
 )
 missing=()

@@ -29,4 +29,9 @@ std::string MakeBannerJpeg(int index, int width = 448, int height = 136);
 std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& files);
 std::string DefaultUpdatePackage();
 
+// Ed25519 signing of update packages with a built-in test key (key 0, the
+// demo key; key 1, a second key for "signed by someone else").
+std::string SignPackage(const std::string& bytes, int key = 0);
+std::string PackagePublicKeyHex(int key = 0);
+
 }  // namespace lanxi::sim

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -19,20 +21,22 @@ void OnSignal(int) { quit = 1; }
 
 void Usage() {
   std::cout << "usage: lanxi-sim [--seed N] [--sms-delay MS] [--fixed-ports] [--version-text TEXT] [--key-text TEXT]\n"
-               "                 [--auto-pay MS] [--welcome-balance YUAN] [--plain-mail]\n";
+               "                 [--auto-pay MS] [--welcome-balance YUAN] [--plain-mail]\n"
+               "                 [--update-file NAME PATH]   (the update package holds this one file as NAME)\n";
 }
 
 void Help() {
   std::cout
       << "commands: deliver PHONE | final PHONE TEXT | delay MS | version TEXT | pay ORDER | orders |\n"
-         "          down GROUP | up GROUP | slow GROUP MS | balance ACCOUNT AMOUNT | log | mails | reset | quit\n";
+         "          down GROUP | up GROUP | slow GROUP MS | balance ACCOUNT AMOUNT | log | mails | reset | quit |\n"
+         "          package ok|stall|cut|corrupt | signature ok|missing|other\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   lanxi::sim::Options options;
-  std::string version;
+  std::string version, updateName, updatePath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -50,7 +54,10 @@ int main(int argc, char** argv) {
       options.autoPayMs = std::atoi(next().c_str());
     else if (a == "--welcome-balance")
       options.newAccountBalance = std::atof(next().c_str());
-    else if (a == "--plain-mail")
+    else if (a == "--update-file") {
+      updateName = next();
+      updatePath = next();
+    } else if (a == "--plain-mail")
       options.mailRequireTls = false;
     else {
       Usage();
@@ -64,6 +71,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!version.empty()) sim.SetVersionText(version);
+  if (!updatePath.empty()) {
+    std::ifstream in(updatePath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in || updateName.empty()) {
+      std::cerr << "lanxi-sim: cannot read the update file " << updatePath << "\n";
+      return 2;
+    }
+    sim.SetUpdateExecutable(updateName, bytes);
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   auto p = sim.Ports();

@@ -1,4 +1,5 @@
 #include <minizip/zip.h>
+#include <nettle/eddsa.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -200,6 +201,40 @@ std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& file
 std::string DefaultUpdatePackage() {
   const std::string program = "#!/bin/sh\necho \"岚汐短信验证码平台 update placeholder\"\n";
   return MakeZip({{"lanxi-client", program}, {"岚汐客户端.exe", program}});
+}
+
+namespace {
+
+// Private keys of test keys only: key 0 is the demo platform's signing key,
+// whose public half the demo client is configured with; a real deployment
+// signs with its own key and builds or configures its public half.
+const unsigned char kTestKeys[2][ED25519_KEY_SIZE] = {
+    {0x8c, 0x4c, 0xf6, 0x86, 0xfe, 0xd2, 0x40, 0x10, 0x70, 0x5c, 0x2c, 0x8d, 0xe3, 0x02, 0x51, 0x5e,
+     0xbd, 0xd7, 0x0a, 0xae, 0xec, 0x0b, 0x58, 0x86, 0x76, 0x95, 0x74, 0x3a, 0x8c, 0x6f, 0xc3, 0x40},
+    {0x5e, 0x21, 0x93, 0x0a, 0x47, 0xc8, 0x1d, 0x66, 0xb2, 0x0f, 0x9e, 0x38, 0x74, 0xa1, 0x5c, 0xe2,
+     0x13, 0x8d, 0x6b, 0xf0, 0x29, 0x44, 0xd7, 0x81, 0x0c, 0x6a, 0xbe, 0x95, 0x32, 0xf7, 0x08, 0x4d}};
+
+const unsigned char* TestKey(int key) { return kTestKeys[key == 1 ? 1 : 0]; }
+
+}  // namespace
+
+std::string SignPackage(const std::string& bytes, int key) {
+  uint8_t pub[ED25519_KEY_SIZE], sig[ED25519_SIGNATURE_SIZE];
+  ed25519_sha512_public_key(pub, TestKey(key));
+  ed25519_sha512_sign(pub, TestKey(key), bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), sig);
+  return std::string(reinterpret_cast<const char*>(sig), sizeof sig);
+}
+
+std::string PackagePublicKeyHex(int key) {
+  uint8_t pub[ED25519_KEY_SIZE];
+  ed25519_sha512_public_key(pub, TestKey(key));
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : pub) {
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  return hex;
 }
 
 }  // namespace lanxi::sim

@@ -107,6 +107,47 @@ struct Simulator::Impl {
   std::string version = "6.6";
   std::string package;
   bool packageSet = false;
+  std::string versionFile;  // non-empty: served as "/ys.txt" as it is
+  PackageFault packageFault = PackageFault::None;
+  SignatureMode signatureMode = SignatureMode::Good;
+
+  std::string CurrentPackage() {
+    std::lock_guard lock(mutex);
+    return packageSet ? package : DefaultPackage();
+  }
+
+  bool Stalling() {
+    std::lock_guard lock(mutex);
+    return packageFault == PackageFault::Stall && !stopping;
+  }
+
+  void ServePackage(httplib::Response& res) {
+    std::string zip = CurrentPackage();
+    PackageFault fault;
+    {
+      std::lock_guard lock(mutex);
+      fault = packageFault;
+    }
+    if (fault == PackageFault::Corrupt && !zip.empty()) zip[zip.size() / 2] ^= 0x20;
+    if (fault != PackageFault::Stall && fault != PackageFault::Cut) {
+      res.set_content(zip, "application/zip");
+      return;
+    }
+    auto body = std::make_shared<std::string>(std::move(zip));
+    const size_t half = body->size() / 2;
+    res.set_content_provider(body->size(), "application/zip",
+                             [this, body, half, fault](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset < half) {
+                                 sink.write(body->data() + offset, half - offset);
+                                 return true;
+                               }
+                               // Cut: end the connection short of the announced length.
+                               // Stall: say nothing more until told otherwise.
+                               while (fault == PackageFault::Stall && Stalling())
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                               return false;
+                             });
+  }
 
   Listener* ListenerOf(const std::string& group) {
     for (auto& l : listeners)
@@ -194,18 +235,31 @@ struct Simulator::Impl {
         std::lock_guard lock(mutex);
         v = version;
       }
-      res.set_content(gbk::FromUtf8("岚汐短信验证码平台\r\n更新内容：修复已知问题，提升取码速度。\r\n版本号:" + v),
-                      "text/plain");
+      std::string file;
+      {
+        std::lock_guard lock(mutex);
+        file = versionFile;
+      }
+      if (file.empty()) file = gbk::FromUtf8("岚汐短信验证码平台\r\n更新内容：修复已知问题，提升取码速度。\r\n版本号:" + v);
+      res.set_content(file, "text/plain");
     } else if (p == "/syrp.jpg" || p == "/syrp1.jpg" || p == "/syrp2.jpg" || p == "/syrp3.jpg") {
       int k = p == "/syrp.jpg" ? 0 : p[5] - '0';
       res.set_content(BannerPictures()[k], "image/jpeg");
     } else if (p == "/岚汐客户端.zip") {
-      std::string zip;
+      ServePackage(res);
+    } else if (p == "/岚汐客户端.zip.sig") {
+      SignatureMode mode;
       {
         std::lock_guard lock(mutex);
-        zip = packageSet ? package : DefaultPackage();
+        mode = signatureMode;
       }
-      res.set_content(zip, "application/zip");
+      if (mode == SignatureMode::Missing) {
+        res.status = 404;
+        res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+      } else {
+        res.set_content(SignPackage(CurrentPackage(), mode == SignatureMode::OtherKey ? 1 : 0),
+                        "application/octet-stream");
+      }
     } else if (p == "/api.html") {
       res.set_content(gbk::FromUtf8(kApiPage), kGbkText);
     } else {
@@ -386,6 +440,9 @@ void Simulator::Reset() {
   impl_->version = "6.6";
   impl_->packageSet = false;
   impl_->package.clear();
+  impl_->versionFile.clear();
+  impl_->packageFault = PackageFault::None;
+  impl_->signatureMode = SignatureMode::Good;
 }
 
 void Simulator::SetSmsDelayMs(int ms) { impl_->platform.SetSmsDelayMs(ms); }
@@ -408,6 +465,29 @@ void Simulator::SetUpdatePackage(const std::string& bytes) {
   impl_->package = bytes;
   impl_->packageSet = true;
 }
+
+void Simulator::SetVersionFile(const std::string& bytes) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->versionFile = bytes;
+}
+
+void Simulator::SetUpdateExecutable(const std::string& name, const std::string& bytes) {
+  SetUpdatePackage(MakeZip({{name, bytes}}));
+}
+
+void Simulator::SetPackageFault(PackageFault fault) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->packageFault = fault;
+}
+
+void Simulator::SetSignatureMode(SignatureMode mode) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->signatureMode = mode;
+}
+
+std::string Simulator::UpdatePublicKey() { return PackagePublicKeyHex(0); }
+std::string Simulator::OtherUpdatePublicKey() { return PackagePublicKeyHex(1); }
+std::string Simulator::SignUpdate(const std::string& bytes, int key) { return SignPackage(bytes, key); }
 
 std::string Simulator::UpdatePackage() const {
   std::lock_guard lock(impl_->mutex);

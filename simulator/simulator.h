@@ -44,6 +44,20 @@ struct Mail {
   bool tls = false;     // the message travelled over STARTTLS
 };
 
+// How the web host serves the update package "/岚汐客户端.zip".
+enum class PackageFault {
+  None,
+  Stall,    // half the package, then silence until the fault is lifted or the simulator stops
+  Cut,      // half the package, then the connection closes (the full length was announced)
+  Corrupt,  // one byte flipped; the signature is still the one of the true package
+};
+// What the web host serves as "/岚汐客户端.zip.sig" (64 raw Ed25519 bytes).
+enum class SignatureMode {
+  Good,      // signed with the demo key
+  Missing,   // 404
+  OtherKey,  // signed with another key
+};
+
 struct DemoAccount {
   std::string account, password, role;
 };
@@ -127,8 +141,21 @@ class Simulator {
   std::string LastSms(const std::string& phone) const;  // empty until one arrived
   void SetFinalStatus(const std::string& phone, const std::string& status);  // e.g. containing "已停止获取原因"
   void SetVersionText(const std::string& version);
+  // The whole "/ys.txt" as sent (bytes, no re-encoding); empty text goes back
+  // to the built-in file with the version text of SetVersionText.
+  void SetVersionFile(const std::string& bytes);
   void SetUpdatePackage(const std::string& bytes);
+  // A package holding one file, `name` with `bytes` (e.g. the client itself).
+  void SetUpdateExecutable(const std::string& name, const std::string& bytes);
   std::string UpdatePackage() const;
+  void SetPackageFault(PackageFault fault);
+  void SetSignatureMode(SignatureMode mode);
+  // Hex public key of the demo signing key (the client's built-in default)
+  // and of the other key.
+  static std::string UpdatePublicKey();
+  static std::string OtherUpdatePublicKey();
+  // Signs bytes with the demo key (key 0) or the other key (key 1).
+  static std::string SignUpdate(const std::string& bytes, int key = 0);
   bool MarkOrderPaid(const std::string& orderId);
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text

@@ -5,8 +5,13 @@
 //   lanxi-client --screenshot DIR the simulator, then saves login.png and hall.png into DIR and exits
 //   lanxi-client --log FILE       also appends a diagnostic line per request to FILE (secrets masked);
 //                                 overrides "[log] file=" of client.ini
+//   lanxi-client --demo --demo-update
+//                                 the simulator announces version 6.7 with a package holding this
+//                                 very executable: the client updates itself and restarts without the flag
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,8 +20,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/screenshots.h"
+#include "app/self_update.h"
 #include "core/config.h"
 #include "entry/account_links.h"
 #include "entry/login_window.h"
@@ -31,6 +38,8 @@ namespace {
 
 struct Arguments {
   bool demo = false;
+  bool demoUpdate = false;
+  std::vector<std::string> restartArgs;  // the arguments a restarted client gets
   std::string screenshotDir;
   std::string logFile;
   bool help = false;
@@ -41,13 +50,21 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--demo-update") {
+      a.demoUpdate = true;
+      a.demo = true;
+      continue;  // the restarted client runs without it
+    }
+    a.restartArgs.push_back(arg);
     if (arg == "--demo") {
       a.demo = true;
     } else if (arg == "--screenshot" && i + 1 < argc) {
       a.screenshotDir = argv[++i];
+      a.restartArgs.push_back(a.screenshotDir);
       a.demo = true;
     } else if (arg == "--log" && i + 1 < argc) {
       a.logFile = argv[++i];
+      a.restartArgs.push_back(a.logFile);
     } else if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
@@ -72,6 +89,7 @@ void UseSimulator(lanxi::Config& config, const lanxi::sim::Simulator& sim) {
   config.smtpPassword = "demodemodemodemo";
   config.mailRecipient = "operator@lanxi.demo";
   config.cipherKeyText = sim.CipherKeyText();
+  config.updateKey = lanxi::sim::Simulator::UpdatePublicKey();  // the demo platform signs its packages
   config.settingsRoot = lanxi::DefaultSettingsRoot() + "/demo";
 }
 
@@ -105,13 +123,24 @@ void ShowDemoMails(const lanxi::sim::Simulator& sim, QObject* owner) {
   timer->start(500);
 }
 
+// The demo's update: a newer version whose package holds this executable.
+void OfferOwnExecutable(lanxi::sim::Simulator& sim) {
+  QFile self(QCoreApplication::applicationFilePath());
+  if (!self.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = self.readAll();
+  sim.SetUpdateExecutable(QFileInfo(self).fileName().toStdString(), bytes.toStdString());
+  sim.SetVersionText("6.7");
+  std::printf("岚汐 demo: the web host announces version 6.7\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Arguments args = ParseArguments(argc, argv);
   if (args.help || !args.error.empty()) {
     if (!args.error.empty()) std::fprintf(stderr, "%s\n", args.error.c_str());
-    std::fprintf(stderr, "usage: lanxi-client [--demo] [--screenshot DIR] [--log FILE]\n");
+    std::fprintf(stderr, "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR] [--log FILE]\n");
     return args.help ? 0 : 2;
   }
   QApplication app(argc, argv);
@@ -132,6 +161,7 @@ int main(int argc, char** argv) {
     PrintDemoAccounts(*sim);
     std::printf("Mails sent by the client (password recovery, project applications) are shown here.\n");
     ShowDemoMails(*sim, &app);
+    if (args.demoUpdate) OfferOwnExecutable(*sim);
   }
   if (!args.logFile.empty()) config.logFile = args.logFile;
   lanxi::SetAppConfig(config);
@@ -147,6 +177,12 @@ int main(int argc, char** argv) {
   options.openHall = [](lanxi::LoginWindow* login) { lanxi::app::OpenHall(login); };
   options.openRegister = lanxi::OpenRegisterWindow;
   options.openRecover = lanxi::OpenRecoverWindow;
+  // The version decision arrives in the background; before a login it hands
+  // over to the update, after one it waits for the next start.
+  options.startUpdate = [restartArgs = args.restartArgs](lanxi::LoginWindow* login,
+                                                         const lanxi::UpdateDecision& decision) {
+    lanxi::app::StartUpdate(login, decision, restartArgs);
+  };
 
   if (!args.screenshotDir.empty()) {
     lanxi::MemorySecretStore memory;  // a screenshot run leaves nothing in the desktop's keychain

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/login_state.h"
+#include "core/version.h"
 
 namespace lanxi {
 
@@ -67,7 +68,10 @@ struct Config {
 
   std::string cipherKeyText = "lxk";  // registration captcha key text, shared with the server
   std::string extraCaFile;            // PEM file of an extra trusted CA; empty: system CAs only
-  std::string updateKey;              // verification key of update packages
+  // Ed25519 public key of update packages (64 hex digits or Base64). The
+  // default is the release key built in (LANXI_UPDATE_KEY); without any key
+  // the client never downloads an update.
+  std::string updateKey = kReleaseUpdateKey;
   std::string settingsRoot;           // settings-store root; empty: the default data folder
   std::string logFile;                // diagnostic log of requests (secrets masked); empty: off
 

@@ -22,6 +22,12 @@ struct Timing {
   int loginHandoverMs = 200;      // after a successful login, before the hall opens
   int secretStoreMs = 10000;      // longest wait for the desktop's secret store (remembered password)
 
+  // Self-update.
+  int updateTickMs = 1000;        // update window: progress tick
+  int updateConnectMs = 15000;    // package and signature downloads: resolve + connect budget
+  int updateStallMs = 30000;      // a download that receives no byte for this long is given up
+  int updateDoneMs = 2000;        // "更新完成" stands this long before the restart
+
   // Numbers and SMS.
   int releaseGapMs = 200;       // between release / blacklist requests of a batch
   int takeGapMs = 500;          // between two GetPhone requests of a batch take

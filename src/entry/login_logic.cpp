@@ -6,6 +6,7 @@
 #include "core/gbk.h"
 #include "core/text.h"
 #include "protocol/replies.h"
+#include "update/steps/update_files.h"
 
 namespace lanxi {
 
@@ -66,13 +67,9 @@ std::optional<RememberedParts> SplitRemembered(const std::string& value) {
 }
 
 void RemoveLeftovers(const std::string& runDir, const std::string& exeName, int rounds) {
-  namespace fs = std::filesystem;
-  for (int i = 0; i < rounds; ++i) {
-    std::error_code ec;
-    fs::remove(fs::path(runDir) / kUpdatePackageName, ec);
-    fs::remove(fs::path(runDir) / kOldExecutableName, ec);
-    if (!exeName.empty()) fs::remove(fs::path(runDir) / (exeName + ".gx"), ec);
-  }
+  // The package, its signature and half-downloaded form, the staging folder
+  // and both old executables.
+  for (int i = 0; i < rounds; ++i) update::RemoveUpdateLeftovers(runDir, exeName);
 }
 
 void RemoveOldExecutable(const std::string& runDir, const std::string& exeName) {

@@ -64,7 +64,8 @@ std::optional<RememberedParts> SplitRemembered(const std::string& value);
 inline constexpr const char* kUpdatePackageName = "岚汐客户端.zip";
 inline constexpr const char* kOldExecutableName = "岚汐客户端.exe.gx";
 // Deletes run directory + "/岚汐客户端.zip", "/岚汐客户端.exe.gx" and "/" + exeName
-// + ".gx" `rounds` times in a row, ignoring failures.
+// + ".gx", and the other update leftovers (signature, half-downloaded package,
+// staging folder), `rounds` times in a row, ignoring failures.
 void RemoveLeftovers(const std::string& runDir, const std::string& exeName, int rounds = 10);
 // Deletes run directory + "/" + exeName + ".gx", ignoring failure.
 void RemoveOldExecutable(const std::string& runDir, const std::string& exeName);

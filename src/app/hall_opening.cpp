@@ -3,6 +3,7 @@
 #include "app/screenshots.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
+#include "hall/projects.h"
 
 namespace lanxi::app {
 
@@ -11,6 +12,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->setAttribute(Qt::WA_DeleteOnClose);
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
+  AttachProjects(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

@@ -1,0 +1,66 @@
+#include "hall/apply_project_window.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include "core/text.h"
+#include "hall/operator_mail.h"
+#include "ui/dialogs.h"
+#include "ui/widgets.h"
+
+namespace lanxi {
+
+ApplyProjectWindow::ApplyProjectWindow(Options options, QWidget* parent)
+    : QWidget(parent, Qt::Window), options_(std::move(options)) {
+  using ui::Place;
+  ui::SetupWindow(this, "ApplyProjectWindow", apply_text::kTitle, 439, 308);
+  // The notice's lines are separated by CR LF; a label breaks at the LF alone.
+  notice = ui::MakeLabel(this, "透明标签3", ReplaceAll(apply_text::kNotice, "\r\n", "\n"), Place{8, 8, 432, 96});
+  smsCaption = ui::MakeLabel(this, "透明标签2", apply_text::kSmsCaption, Place{8, 104, 88, 32});
+  ui::EditOptions multiLine;
+  multiLine.multiLine = true;
+  smsText = ui::MakeEditBox(this, "编辑框2", "", Place{66, 112, 360, 120}, multiLine);
+  nameCaption = ui::MakeLabel(this, "透明标签1", apply_text::kNameCaption, Place{8, 239, 88, 32});
+  projectName = ui::MakeEditBox(this, "编辑框_项目名称", "", Place{65, 243, 137, 24});
+  QPushButton* button = ui::MakeLargeButton(this, "超级按钮1", apply_text::kSubmit, Place{300, 240, 123, 32});
+  submit = button;
+  connect(button, &QPushButton::clicked, this, [this] { Submit(); });
+}
+
+void ApplyProjectWindow::Submit() {
+  if (submitting_) return;
+  submitting_ = true;
+  // The button stays disabled while the server and the mailbox are asked, so
+  // clicks delivered after the wait start no second application.
+  submit.SetEnabled(false);
+  QPointer<ApplyProjectWindow> self(this);
+  const MailSender send = options_.sendMail ? options_.sendMail : MailSender(SendOperatorMail);
+  const ApplicationResult r = SubmitApplication(projectName.Text(), smsText.Text(), send);
+  if (!r.mailFailure.empty() && options_.statusLine) options_.statusLine(apply_text::kMailFailed + r.mailFailure);
+  ui::MessageBox(r.message, ui::StyleOk);
+  if (!self) return;
+  submitting_ = false;
+  submit.SetEnabled(true);
+  if (r.accepted || closeHeld_) {
+    closeHeld_ = false;
+    close();
+  }
+}
+
+void ApplyProjectWindow::closeEvent(QCloseEvent* event) {
+  if (submitting_) {
+    closeHeld_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void ApplyProjectWindow::OpenModal(QWidget* owner, Options options) {
+  auto* w = new ApplyProjectWindow(std::move(options), owner);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  ui::Window(w).ShowModal();
+}
+
+}  // namespace lanxi

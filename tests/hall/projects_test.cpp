@@ -198,6 +198,331 @@ class ProjectsTest : public QObject {
       QVERIFY2(Join(got, "\n") == Join(c.rows, "\n"), (std::string(c.what) + ": got\n" + Join(got, "\n")).c_str());
     }
   }
+
+  // Page 1 becoming current loads the full list: every project of the
+  // catalogue with its price, type word and mark, the hall disabled and the
+  // bar shown meanwhile, the bar hidden at the end.
+  void fullListOnPageChange() {
+    Hall h;
+    QVERIFY(h.Open());
+    boxes_.probe = [&] { return std::string(); };
+    std::string during;
+    sim_->SetServiceDelayMs("project", 150);
+    QTimer::singleShot(60, [&] {
+      during = std::string(h.w.isEnabled() ? "hall on" : "hall off") + (h.page.progress.Visible() ? ", bar" : ", no bar");
+    });
+    h.ShowPage();
+    sim_->SetServiceDelayMs("project", 0);
+    QCOMPARE(during, std::string("hall off, bar"));
+    QVERIFY(h.w.isEnabled());
+    QVERIFY(!h.page.progress.Visible());
+    QCOMPARE(h.page.list.RowCount(), static_cast<int>(sim_->Projects().size()));
+    QCOMPARE(h.Row("1000"), std::string("1000|淘宝|0.50|短信|√"));
+    QCOMPARE(h.Row("1001"), std::string("1001|京东|0.40|短信|"));
+    QCOMPARE(h.Row("1014"), std::string("1014|闲鱼发送号码|1.00|发短信|√"));
+    QCOMPARE(h.Row("1016"), std::string("1016|微博发送验证|0.90|短信|"));  // "发送" alone is no sending project
+    // Names whose GBK bytes hold "|" or a backslash arrive whole.
+    for (const auto& p : sim_->Projects()) {
+      if (p.name != "東方甄選" && p.name != "運動世界发送号码") continue;
+      const std::string id = std::to_string(p.id);
+      const std::string type = Contains(p.name, "发送号码") ? "发短信" : "短信";
+      QCOMPARE(h.Row(id), id + "|" + p.name + "|" + p.price + "|" + type + "|");
+    }
+    QVERIFY(boxes_.Take().empty());
+    const auto lists = Requests("liebiao_xm");
+    QCOMPARE(lists.size(), size_t(1));
+    QCOMPARE(Key(lists[0], "ss"), std::string());
+    QCOMPARE(Key(lists[0], "lx"), std::string("1"));
+
+    // A list request that fails leaves the list empty, says nothing and
+    // gives the hall back.
+    sim_->SetServiceDown("project", true);
+    QTest::mouseClick(h.page.refresh.Get(), Qt::LeftButton);
+    sim_->SetServiceDown("project", false);
+    QCOMPARE(h.page.list.RowCount(), 0);
+    QVERIFY(h.w.isEnabled());
+    QVERIFY(!h.page.progress.Visible());
+  }
+
+  // The search sends the text as typed, whatever it holds, and lists the
+  // result with the search's type words; an empty text asks for one.
+  void search() {
+    Hall h;
+    QVERIFY(h.Open());
+    h.ShowPage();
+    sim_->AddProject({2001, "A&B#1%/x 淘宝", "2.00", "AB"});
+    struct Case {
+      std::string text;
+      std::vector<std::string> rows;  // expected rows, in order; empty: no row
+      std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"淘宝", {"1000|淘宝|0.50|收短信|√", "1018|淘宝特价版|0.45|收短信|", "2001|A&B#1%/x淘宝|2.00|收短信|"}, ""},
+        {"1014", {"1014|闲鱼发送号码|1.00|发短信|√"}, ""},
+        {"&B#1%/x 淘", {"2001|A&B#1%/x淘宝|2.00|收短信|"}, ""},
+        {"B#", {"2001|A&B#1%/x淘宝|2.00|收短信|"}, ""},
+        {"%/", {"2001|A&B#1%/x淘宝|2.00|收短信|"}, ""},
+        {"東方", {}, ""},  // filled below from the catalogue
+        {"没有这个项目", {}, ""},
+        {"", {}, "请输入搜索内容/32"},
+    };
+    for (Case c : cases) {
+      if (c.text == "東方")
+        for (const auto& p : sim_->Projects())
+          if (Contains(p.name, "東方")) c.rows.push_back(std::to_string(p.id) + "|" + p.name + "|" + p.price + "|收短信|");
+      sim_->ClearRequestLog();
+      h.page.favouritesOnly.SetChecked(true);
+      h.page.list.AppendRow("stale");
+      h.page.searchText.SetText(c.text);
+      QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
+      QCOMPARE(Join(boxes_.Take()), c.box);
+      const auto sent = Requests("liebiao_xm");
+      if (!c.box.empty()) {
+        QVERIFY2(sent.empty(), "an empty search was sent");
+        continue;
+      }
+      QCOMPARE(sent.size(), size_t(1));
+      QCOMPARE(Key(sent[0], "ss"), c.text);  // intact: no key added, nothing cut
+      std::vector<std::string> rows;
+      for (int r = 0; r < h.page.list.RowCount(); ++r) rows.push_back(RowText(h.page.list, r));
+      QCOMPARE(Join(rows, "\n"), Join(c.rows, "\n"));
+      QVERIFY2(!h.page.favouritesOnly.Checked(), c.text.c_str());
+      QVERIFY(h.w.isEnabled());
+    }
+  }
+
+  // The check box switches to the favourites view; "刷新(R)" and the user's
+  // unchecking both give the full list with the box unchecked; the popup
+  // follows the box.
+  void checkBoxAndRefresh() {
+    Hall h;
+    QVERIFY(h.Open());
+    h.ShowPage();
+    const int all = h.page.list.RowCount();
+    QVERIFY(all > 300);
+    QCOMPARE(h.w.PopupFor(h.page.list).has_value(), false);  // no selection
+    h.page.list.SetSelectedRow(RowOf(h.page.list, "1001"));
+    QCOMPARE(h.w.PopupFor(h.page.list)->Title(), std::string("短信收藏项目"));
+
+    sim_->ClearRequestLog();
+    QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
+    QVERIFY(h.page.favouritesOnly.Checked());
+    std::vector<std::string> rows;
+    for (int r = 0; r < h.page.list.RowCount(); ++r) rows.push_back(RowText(h.page.list, r));
+    QCOMPARE(Join(rows, "\n"), Join({"1000|淘宝|0.50|收短信|√", "1003|抖音|0.60|收短信|√", "1014|闲鱼发送号码|1.00|发短信|√"}, "\n"));
+    QCOMPARE(Requests("xiangmu_ysc").size(), size_t(1));
+    QVERIFY(Requests("liebiao_xm").empty());
+    h.page.list.SetSelectedRow(0);
+    QCOMPARE(h.w.PopupFor(h.page.list)->Title(), std::string("取消收藏项目"));
+
+    QTest::mouseClick(h.page.refresh.Get(), Qt::LeftButton);
+    QVERIFY(!h.page.favouritesOnly.Checked());
+    QCOMPARE(h.page.list.RowCount(), all);
+
+    QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
+    QCOMPARE(h.page.list.RowCount(), 3);
+    QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);  // the user unchecks
+    QVERIFY(!h.page.favouritesOnly.Checked());
+    QCOMPARE(h.page.list.RowCount(), all);
+    QVERIFY(h.w.isEnabled());
+    QVERIFY(boxes_.Take().empty());
+  }
+
+  // "收藏(S)" marks the row on success and says nothing; a refusal shows the
+  // server's reply; a failed request shows why, never an empty box.
+  // "取消收藏(A)" deletes the row on success; a refusal leaves it, silently.
+  void addAndRemoveFavourites() {
+    Hall h;
+    QVERIFY(h.Open());
+    h.ShowPage();
+    const int jd = RowOf(h.page.list, "1001");
+    QVERIFY(h.Popup(jd, "收藏(S)"));
+    QCOMPARE(h.Row("1001"), std::string("1001|京东|0.40|短信|√"));
+    QVERIFY(boxes_.Take().empty());
+    QCOMPARE(sim_->Favourites("demo001"), (std::vector<int>{1000, 1003, 1014, 1001}));
+    const auto added = Requests("xiangmu_shouchan");
+    QCOMPARE(added.size(), size_t(1));
+    QCOMPARE(Key(added[0], "id"), std::string("1001#c-京东#c-0.40"));
+
+    const int taobao = RowOf(h.page.list, "1000");  // already a favourite: refused
+    QVERIFY(h.Popup(taobao, "收藏(S)"));
+    QCOMPARE(Join(boxes_.Take()), std::string("该项目已在收藏列表中/32"));
+
+    sim_->SetServiceDown("project", true);
+    const int douyin = RowOf(h.page.list, "1004");
+    QVERIFY(h.Popup(douyin, "收藏(S)"));
+    sim_->SetServiceDown("project", false);
+    const auto boxes = boxes_.Take();
+    QCOMPARE(boxes.size(), size_t(1));
+    QVERIFY2(boxes[0].size() > std::string("/32").size(), boxes[0].c_str());
+    QCOMPARE(h.Row("1004"), std::string("1004|美团|0.45|短信|"));
+
+    // Removing, in the favourites view.
+    QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
+    QCOMPARE(h.page.list.RowCount(), 4);
+    std::string during;
+    sim_->SetServiceDelayMs("project", 150);
+    QTimer::singleShot(60, [&] { during = h.w.isEnabled() ? "hall on" : "hall off"; });
+    QVERIFY(h.Popup(RowOf(h.page.list, "1003"), "取消收藏(A)"));
+    sim_->SetServiceDelayMs("project", 0);
+    QCOMPARE(during, std::string("hall off"));
+    QCOMPARE(RowOf(h.page.list, "1003"), -1);
+    QCOMPARE(h.page.list.RowCount(), 3);
+    QCOMPARE(sim_->Favourites("demo001"), (std::vector<int>{1000, 1014, 1001}));
+
+    // The server no longer holds 1014 as a favourite: refused, row stays.
+    sim_->ClearRequestLog();
+    QCOMPARE(protocol::Request(protocol::Api::xiangmu_qxsc, protocol::LoggedInUrl(protocol::Api::xiangmu_qxsc, {"1014"})),
+             std::string("取消收藏成功"));
+    QVERIFY(h.Popup(RowOf(h.page.list, "1014"), "取消收藏(A)"));
+    QCOMPARE(Requests("xiangmu_qxsc").size(), size_t(2));
+    QVERIFY(RowOf(h.page.list, "1014") >= 0);
+    QVERIFY(boxes_.Take().empty());
+    QVERIFY(h.w.isEnabled());
+    QVERIFY(!h.page.progress.Visible());
+  }
+
+  // The checks before any request, in order, each with its message; a check
+  // that fails sends nothing.
+  void applicationChecks() {
+    struct Case {
+      const char* balance;
+      std::string name, sms;
+      std::string message;
+    };
+    const std::string sms = "【新站点】您的验证码是123456，5分钟内有效。";
+    const std::vector<Case> cases = {
+        {"19.90", "", "", "余额小于20不能自助添加项目"},
+        {"abc", "新站点", sms, "余额小于20不能自助添加项目"},
+        {"20", "", sms, "请输入项目名"},
+        {"20.00", "新站点", "", "短信内容不能为空"},
+        {"100", "新站点", "您的验证码是123456", "请复制完整的短信内容"},
+        {"100", "新站点", "[新站点]您的验证码是123456", "请复制完整的短信内容"},
+        {"100", "新站点", "【新站点您的验证码是123456", "请复制完整的短信内容"},  // no "】": no signature
+        {"100", "新站点", "【】您的验证码是123456", "请复制完整的短信内容"},
+        {"100", "x", "【联通营业厅】验证码1", "不支持添加联通项目"},
+        {"100", "x", "【移动】验证码1", "不支持添加移动项目"},
+        {"100", "x", "【电信】验证码1", "不支持添加电信项目"},
+        {"100", "x", "【国家反诈中心】验证码1", "不支持添加国家项目"},
+        {"100", "x", "【腾讯】验证码1", "不支持添加腾讯项目"},
+        {"100", "x", "【移动联通】验证码1", "不支持添加移动项目"},  // the order of the prefixes
+    };
+    for (const Case& c : cases) {
+      SetLoginBalance(c.balance);
+      sim_->ClearRequestLog();
+      const ApplicationResult r = SubmitApplication(c.name, c.sms, [](auto&&...) { return std::string("unused"); });
+      QCOMPARE(r.message, c.message);
+      QVERIFY(!r.accepted);
+      QVERIFY2(r.mailFailure.empty(), "a refused application was mailed");
+      QVERIFY2(sim_->RequestLog().empty(), c.sms.c_str());
+    }
+    QCOMPARE(ApplicationKeyword("前【岚汐】中【二】"), std::string("岚汐"));
+    QCOMPARE(CheckApplication("20", "x", "【大腾讯】1"), std::string());  // 腾讯 not at the start
+  }
+
+  // The window: a duplicate is named by the last matching project; an
+  // accepted application is recorded by the server, mailed to the operator
+  // and closes the window; a refusal keeps it with its contents.
+  void applicationWindow() {
+    struct Case {
+      const char* what;
+      std::string name, sms;
+      double serverBalance;         // the server's own check
+      bool mailDown;
+      std::string box;              // the window's message
+      bool recorded;                // the server keeps an application
+      bool mailed;                  // the operator mail arrived
+      bool open;                    // the window is still open
+    };
+    const std::string longSms = "【长短信】" + std::string(10000, 'x') + "验证码123456";
+    const std::vector<Case> cases = {
+        {"duplicate", "淘宝", "【淘宝】您的验证码是1234", 100, false, "项目已经存在，请勿重新添加，项目ID：1018/0", false, false, true},
+        {"accepted", "新站点 & 名#1", "您好【新站点】验证码5678，勿告诉他人", 100, false, "申请成功/0", true, true, false},
+        {"refused by the server", "新站点", "【新站点】验证码5678", 5, false, "申请失败/0", false, true, true},
+        {"mail server down", "新站点", "【新站点】验证码5678", 100, true, "申请成功/0", true, false, false},
+        {"ten thousand characters", "长短信", longSms, 100, false, "申请成功/0", true, true, false},
+    };
+    for (const Case& c : cases) {
+      sim_->Reset();
+      LogIn();
+      sim_->SetBalance("demo001", c.serverBalance);
+      sim_->SetServiceDown("mail", c.mailDown);
+      std::vector<std::string> statusLines;
+      ApplyProjectWindow::Options o;
+      o.statusLine = [&](const std::string& t) { statusLines.push_back(t); };
+      auto* w = new ApplyProjectWindow(o);
+      w->setAttribute(Qt::WA_DeleteOnClose);
+      QPointer<ApplyProjectWindow> alive(w);
+      w->show();
+      w->projectName.SetText(c.name);
+      w->smsText.SetText(c.sms);
+      QTest::mouseClick(w->submit.Get(), Qt::LeftButton);
+      sim_->SetServiceDown("mail", false);
+      QCOMPARE(Join(boxes_.Take()), c.box);
+      QTest::qWait(0);
+      QVERIFY2(bool(alive) == c.open, c.what);
+      if (alive) {
+        QCOMPARE(w->projectName.Text(), c.name);
+        QCOMPARE(w->smsText.Text(), c.sms);
+        QVERIFY(w->submit.Enabled());
+        delete w;
+      }
+
+      const auto apps = sim_->Applications();
+      QVERIFY2(apps.size() == (c.recorded ? 1u : 0u), c.what);
+      if (c.recorded) {
+        QCOMPARE(apps[0].account, std::string("demo001"));
+        QCOMPARE(apps[0].projectName, c.name);
+        QCOMPARE(apps[0].keyword, ApplicationKeyword(c.sms));
+      }
+      const auto asked = Requests("liebiao_xm");
+      QCOMPARE(asked.size(), size_t(1));
+      QCOMPARE(Key(asked[0], "ss"), ApplicationKeyword(c.sms));  // without the brackets
+      const auto applied = Requests("yhsqxm");
+      QCOMPARE(applied.size(), size_t(c.box == "项目已经存在，请勿重新添加，项目ID：1018/0" ? 0 : 1));
+      if (!applied.empty()) {
+        QCOMPARE(Key(applied[0], "gjz"), "【" + ApplicationKeyword(c.sms) + "】");
+        QCOMPARE(Key(applied[0], "xmmc"), c.name);
+      }
+
+      const auto mails = sim_->Mails();
+      QVERIFY2(mails.size() == (c.mailed ? 1u : 0u), c.what);
+      if (c.mailed) {
+        QCOMPARE(mails[0].subject, std::string("申请项目"));
+        QCOMPARE(ReplaceAll(mails[0].body, "\r\n", "\n"),
+                 "用户名：demo001\n项目名称：" + c.name + "\n短信内容：" + c.sms);
+        QCOMPARE(Join(mails[0].to), std::string(kOperator));
+        QVERIFY(mails[0].tls);
+      }
+      QCOMPARE(statusLines.size(), size_t(c.mailDown ? 1 : 0));
+      if (c.mailDown) QVERIFY2(StartsWith(statusLines[0], apply_text::kMailFailed) &&
+                                   statusLines[0].size() > std::string(apply_text::kMailFailed).size(),
+                               statusLines[0].c_str());
+    }
+  }
+
+  // "自己添加项目" opens the window modally over the hall with the design's
+  // texts; closing it returns to the hall.
+  void openedModallyFromTheHall() {
+    Hall h;
+    QVERIFY(h.Open());
+    h.ShowPage();
+    std::string seen;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* w = qobject_cast<ApplyProjectWindow*>(top);
+        if (!w || !w->isVisible()) continue;
+        seen = w->windowTitle().toStdString() + "|" + (w->isModal() ? "modal" : "modeless") + "|" +
+               w->submit.Text() + "|" + w->smsCaption.Text() + "|" + w->nameCaption.Text() + "|" +
+               std::to_string(w->notice.Text().size() > 0) + "|" +
+               (qobject_cast<QPlainTextEdit*>(w->smsText.Widget()) ? "multi-line" : "single-line");
+        w->close();
+      }
+    });
+    QTest::mouseClick(h.page.apply.Get(), Qt::LeftButton);
+    QCOMPARE(seen, std::string("申请项目|modal|提交项目|短信内容：|项目名称：|1|multi-line"));
+    QVERIFY(h.w.isEnabled());
+  }
 };
 
 QTEST_MAIN(ProjectsTest)

@@ -1,6 +1,8 @@
 #include "hall/apply_project_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -11,12 +13,34 @@
 
 namespace lanxi {
 
+namespace {
+
+// Shrinks the label's font until its whole (multi-line) text fits the
+// label's box of the design.
+void FitTextToBox(QLabel* label, int minPixelSize = 9) {
+  QFont font = label->font();
+  int pixels = QFontInfo(font).pixelSize();
+  const QRect room = label->contentsRect();
+  auto fits = [&] {
+    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), 0, label->text());
+    return need.width() <= room.width() && need.height() <= room.height();
+  };
+  while (pixels > minPixelSize && !fits()) font.setPixelSize(--pixels);
+  label->setFont(font);
+}
+
+}  // namespace
+
 ApplyProjectWindow::ApplyProjectWindow(Options options, QWidget* parent)
     : QWidget(parent, Qt::Window), options_(std::move(options)) {
   using ui::Place;
   ui::SetupWindow(this, "ApplyProjectWindow", apply_text::kTitle, 439, 308);
   // The notice's lines are separated by CR LF; a label breaks at the LF alone.
-  notice = ui::MakeLabel(this, "透明标签3", ReplaceAll(apply_text::kNotice, "\r\n", "\n"), Place{8, 8, 432, 96});
+  QLabel* noticeLabel =
+      ui::MakeLabel(this, "透明标签3", ReplaceAll(apply_text::kNotice, "\r\n", "\n"), Place{8, 8, 432, 96});
+  noticeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FitTextToBox(noticeLabel);
+  notice = noticeLabel;
   smsCaption = ui::MakeLabel(this, "透明标签2", apply_text::kSmsCaption, Place{8, 104, 88, 32});
   ui::EditOptions multiLine;
   multiLine.multiLine = true;

@@ -514,13 +514,13 @@ class ProjectsTest : public QObject {
         if (!w || !w->isVisible()) continue;
         seen = w->windowTitle().toStdString() + "|" + (w->isModal() ? "modal" : "modeless") + "|" +
                w->submit.Text() + "|" + w->smsCaption.Text() + "|" + w->nameCaption.Text() + "|" +
-               std::to_string(w->notice.Text().size() > 0) + "|" +
+               (w->notice.Text() == ReplaceAll(apply_text::kNotice, "\r\n", "\n") ? "notice" : "wrong notice") + "|" +
                (qobject_cast<QPlainTextEdit*>(w->smsText.Widget()) ? "multi-line" : "single-line");
         w->close();
       }
     });
     QTest::mouseClick(h.page.apply.Get(), Qt::LeftButton);
-    QCOMPARE(seen, std::string("申请项目|modal|提交项目|短信内容：|项目名称：|1|multi-line"));
+    QCOMPARE(seen, std::string("申请项目|modal|提交项目|短信内容：|项目名称：|notice|multi-line"));
     QVERIFY(h.w.isEnabled());
   }
 };

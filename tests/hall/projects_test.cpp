@@ -501,6 +501,26 @@ class ProjectsTest : public QObject {
     }
   }
 
+  // A close asked for while the server is being asked waits for the
+  // submission's end: the message is shown, then the window closes.
+  void closeDuringSubmission() {
+    SetLoginBalance("100");
+    sim_->SetBalance("demo001", 5);  // the server refuses: the window would stay
+    auto* w = new ApplyProjectWindow({});
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ApplyProjectWindow> alive(w);
+    w->show();
+    w->projectName.SetText("新站点");
+    w->smsText.SetText("【新站点】验证码5678");
+    boxes_.probe = [&] { return std::string(alive && alive->isVisible() ? "window open" : "window gone"); };
+    sim_->SetServiceDelayMs("project", 200);
+    QTimer::singleShot(60, w, [w] { w->close(); });
+    QTest::mouseClick(w->submit.Get(), Qt::LeftButton);
+    sim_->SetServiceDelayMs("project", 0);
+    QCOMPARE(Join(boxes_.Take()), std::string("申请失败/0 window open"));
+    QVERIFY(QTest::qWaitFor([&] { return !alive; }, 5000));
+  }
+
   // "自己添加项目" opens the window modally over the hall with the design's
   // texts; closing it returns to the hall.
   void openedModallyFromTheHall() {

@@ -59,7 +59,7 @@ void ApplyProjectWindow::Submit() {
   // clicks delivered after the wait start no second application.
   submit.SetEnabled(false);
   QPointer<ApplyProjectWindow> self(this);
-  const MailSender send = options_.sendMail ? options_.sendMail : MailSender(SendOperatorMail);
+  const MailSend send = options_.sendMail ? options_.sendMail : MailSend(SendOperatorMail);
   const ApplicationResult r = SubmitApplication(projectName.Text(), smsText.Text(), send);
   if (!r.mailFailure.empty() && options_.statusLine) options_.statusLine(apply_text::kMailFailed + r.mailFailure);
   ui::MessageBox(r.message, ui::StyleOk);

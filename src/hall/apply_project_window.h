@@ -18,7 +18,7 @@ class ApplyProjectWindow : public QWidget {
  public:
   struct Options {
     // Sends the operator mail; empty: the configured mailbox (SendOperatorMail).
-    MailSender sendMail;
+    MailSend sendMail;
     // Shows a line of text in the hall's status bar (the mail's failure).
     std::function<void(const std::string&)> statusLine;
   };

@@ -46,7 +46,7 @@ std::string ApplicationMailBody(const std::string& account, const std::string& p
 }
 
 ApplicationResult SubmitApplication(const std::string& projectName, const std::string& smsText,
-                                    const MailSender& sendMail) {
+                                    const MailSend& sendMail) {
   using protocol::Api;
   const LoginState login = CurrentLogin().Get();
   ApplicationResult result;

@@ -1,4 +1,4 @@
-// 创建二维码 (encode + scale + draw a 300 × 300 BMP) against libqrencode's
+// CreateQrBmp (encode + scale + draw a 300 × 300 BMP) against libqrencode's
 // QRcode_encodeString at the same level followed by the same scaling and BMP
 // writing, for a typical payment text (about 80 bytes) and a 1000-byte text.
 // At the end the ratio ours / libqrencode is printed per payload (real and CPU
@@ -85,11 +85,11 @@ long long PeakOfOneCall(const std::function<void()>& call) {
 std::string LibqrencodeBmp(const std::string& text) {
   QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
   if (code == nullptr) return {};
-  lanxi::字节矩阵类 symbol(code->width, code->width);
+  lanxi::ByteMatrix symbol(code->width, code->width);
   for (int y = 0; y < code->width; ++y)
-    for (int x = 0; x < code->width; ++x) symbol.置值(x, y, code->data[y * code->width + x] & 1);
+    for (int x = 0; x < code->width; ++x) symbol.Set(x, y, code->data[y * code->width + x] & 1);
   QRcode_free(code);
-  const lanxi::字节矩阵类 output = lanxi::ScaleToOutput(symbol, 300, 300);
+  const lanxi::ByteMatrix output = lanxi::ScaleToOutput(symbol, 300, 300);
   return lanxi::DrawBitmap(output, 300, 300, 255, 255, 255, 0);
 }
 
@@ -97,11 +97,11 @@ void BM_Ours(benchmark::State& state) {
   const std::string& text = Payload(static_cast<int>(state.range(0)));
   state.SetLabel(PayloadName(static_cast<int>(state.range(0))));
   const long long peak = PeakOfOneCall([&] {
-    if (!lanxi::创建二维码(text, "L", 300, 300).ok) state.SkipWithError("encoding failed");
+    if (!lanxi::CreateQrBmp(text, "L", 300, 300).ok) state.SkipWithError("encoding failed");
   });
-  for (auto _ : state) benchmark::DoNotOptimize(lanxi::创建二维码(text, "L", 300, 300));
+  for (auto _ : state) benchmark::DoNotOptimize(lanxi::CreateQrBmp(text, "L", 300, 300));
   state.counters["peak_bytes"] = static_cast<double>(peak);
-  state.counters["version"] = lanxi::最近二维码().版本;
+  state.counters["version"] = lanxi::LastQrCode().version;
 }
 
 void BM_Libqrencode(benchmark::State& state) {

@@ -53,8 +53,8 @@ int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, con
   login->setAttribute(Qt::WA_DeleteOnClose);
   login->show();
   login->Create();
-  login->编辑框_登录账号.SetText(account);
-  login->编辑框_登录密码.SetText(password);
+  login->accountBox.SetText(account);
+  login->passwordBox.SetText(password);
   ui::PumpDelay(300);
   if (!Save(login, out + "/login.png")) return 1;
 

@@ -58,9 +58,11 @@ std::string Convert(std::string_view bytes, const char* from, const char* to, st
     char* o = buf;
     size_t oLeft = sizeof buf;
     size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    // Taken before the append below, which may allocate and so change errno.
+    const int error = errno;
     out.append(buf, static_cast<size_t>(o - buf));
     if (r != static_cast<size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
+    if (error == E2BIG) continue;
     // EILSEQ (invalid or unconvertible) or EINVAL (incomplete at the end):
     // write the replacement and step over one character of the input.
     out.append(replacement);

@@ -71,22 +71,22 @@ void LoginWindow::BuildForm() {
   using ui::Place;
   ui::SetupWindow(this, "LoginWindow", "岚汐短信验证码平台", 452, 379);
   move(50, 50);
-  时钟1 = ui::MakeTimer(this, "时钟1", 0, [this] { RemoveOldExecutable(runDir_, CurrentLogin().Get().exeName); });
-  图片框1 = ui::MakePictureBox(this, "图片框1", Place{0, 0, 448, 136});
-  透明标签1 = ui::MakeLabel(this, "透明标签1", "登录账号：", Place{96, 161, 80, 24});
-  编辑框_登录账号 = ui::MakeEditBox(this, "编辑框_登录账号", "", Place{153, 160, 184, 24});
-  透明标签2 = ui::MakeLabel(this, "透明标签2", "登录密码：", Place{96, 224, 80, 24});
+  cleanupTimer = ui::MakeTimer(this, "时钟1", 0, [this] { RemoveOldExecutable(runDir_, CurrentLogin().Get().exeName); });
+  bannerTemplate = ui::MakePictureBox(this, "图片框1", Place{0, 0, 448, 136});
+  accountCaption = ui::MakeLabel(this, "透明标签1", "登录账号：", Place{96, 161, 80, 24});
+  accountBox = ui::MakeEditBox(this, "编辑框_登录账号", "", Place{153, 160, 184, 24});
+  passwordCaption = ui::MakeLabel(this, "透明标签2", "登录密码：", Place{96, 224, 80, 24});
   ui::EditOptions secret;
   secret.password = true;
-  编辑框_登录密码 = ui::MakeEditBox(this, "编辑框_登录密码", "", Place{153, 224, 182, 24}, secret);
-  分隔条1 = ui::MakeSplitterLine(this, "分隔条1", Place{96, 183, 241, 1});
-  分隔条2 = ui::MakeSplitterLine(this, "分隔条2", Place{96, 248, 241, 2});
+  passwordBox = ui::MakeEditBox(this, "编辑框_登录密码", "", Place{153, 224, 182, 24}, secret);
+  accountLine = ui::MakeSplitterLine(this, "分隔条1", Place{96, 183, 241, 1});
+  passwordLine = ui::MakeSplitterLine(this, "分隔条2", Place{96, 248, 241, 2});
   ui::ClickLabel* reg = ui::MakeClickLabel(this, "透明标签_注册", ">>新人注册<<", Place{96, 264, 80, 24});
   ui::ClickLabel* recover = ui::MakeClickLabel(this, "透明标签_找回密码", ">>找回密码<<", Place{261, 264, 80, 24});
   ui::FitTextToWidth(reg);
   ui::FitTextToWidth(recover);
-  透明标签_注册 = reg;
-  透明标签_找回密码 = recover;
+  registerLink = reg;
+  recoverLink = recover;
   QObject::connect(reg, &ui::ClickLabel::leftPressed, this, [this] {
     if (options_.openRegister) options_.openRegister(this);
   });
@@ -94,7 +94,7 @@ void LoginWindow::BuildForm() {
     if (options_.openRecover) options_.openRecover(this);
   });
   QPushButton* login = ui::MakeLargeButton(this, "超级按钮_登录", "立即登录", Place{124, 296, 184, 32});
-  超级按钮_登录 = login;
+  loginButton = login;
   QObject::connect(login, &QPushButton::clicked, this, [this] { Login(); });
 }
 
@@ -109,7 +109,7 @@ void LoginWindow::Create() {
   const Config config = AppConfig();
 
   // Steps 2-3: the clean-up timer, the version and the executable's name.
-  时钟1.SetPeriod(Timings().leftoverCleanupMs);
+  cleanupTimer.SetPeriod(Timings().leftoverCleanupMs);
   std::string exeName = options_.exeName;
   if (exeName.empty()) exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
   runDir_ = options_.runDir;
@@ -158,10 +158,10 @@ void LoginWindow::FetchBanners() {
 }
 
 void LoginWindow::StartBannerStrip() {
-  图片框1.SetVisible(false);
+  bannerTemplate.SetVisible(false);
   clones_.clear();
   for (int k = 0; k < 4; ++k) {
-    ui::PictureBox clone = 图片框1.Clone("图片框1_" + std::to_string(k + 1));
+    ui::PictureBox clone = bannerTemplate.Clone("图片框1_" + std::to_string(k + 1));
     int left = k == 0 ? 0 : clones_.back().Left() + clone.Width();
     clone.SetLeft(left);
     clone.SetTop(0);
@@ -208,13 +208,13 @@ void LoginWindow::FillRememberedLogin() {
   if (db.OpenLibrary(CurrentLogin().Get().settingsRoot, kLibrary))
     db.ReadText(kLoginTable, kLoginRecord, kLoginField, value, &err);
   if (value.empty()) {
-    编辑框_登录账号.SetText("");
-    编辑框_登录密码.SetText("");
+    accountBox.SetText("");
+    passwordBox.SetText("");
     return;
   }
   auto parts = SplitRemembered(value);
   if (!parts) return;
-  编辑框_登录账号.SetText(parts->account);
+  accountBox.SetText(parts->account);
   std::string password;
   if (parts->second == kSecretMarker) {
     if (options_.secrets) {
@@ -223,7 +223,7 @@ void LoginWindow::FillRememberedLogin() {
   } else {
     password = parts->second;  // a value written before the password moved to the secret store
   }
-  编辑框_登录密码.SetText(password);
+  passwordBox.SetText(password);
 }
 
 void LoginWindow::Remember(const std::string& account, const std::string& password) {
@@ -236,7 +236,7 @@ void LoginWindow::Remember(const std::string& account, const std::string& passwo
 
 void LoginWindow::PreLogin() {
   LoginState s = CurrentLogin().Get();
-  std::string url = protocol::BuildUrl(s.bases, protocol::Api::Login, 编辑框_登录账号.Text(), 编辑框_登录密码.Text());
+  std::string url = protocol::BuildUrl(s.bases, protocol::Api::Login, accountBox.Text(), passwordBox.Text());
   std::string reply = protocol::Request(url, Timings().accountRequestMs);
   if (auto qq = PreLoginServiceQq(reply)) CurrentLogin().Update([&](LoginState& st) { st.serviceQq = *qq; });
 }
@@ -252,10 +252,10 @@ void LoginWindow::Login() {
   } reset{loginRunning_};
 
   // Blanks go, and the boxes show the result even when a check fails.
-  const std::string account = RemoveBlanks(编辑框_登录账号.Text());
-  const std::string password = RemoveBlanks(编辑框_登录密码.Text());
-  编辑框_登录账号.SetText(account);
-  编辑框_登录密码.SetText(password);
+  const std::string account = RemoveBlanks(accountBox.Text());
+  const std::string password = RemoveBlanks(passwordBox.Text());
+  accountBox.SetText(account);
+  passwordBox.SetText(password);
 
   if (std::string message = CheckLoginInput(account, password); !message.empty()) {
     ui::MessageBox(message, kQuestionStyle);
@@ -288,7 +288,7 @@ void LoginWindow::Login() {
   }
 
   Remember(account, password);
-  时钟1.SetPeriod(0);
+  cleanupTimer.SetPeriod(0);
   ui::PumpDelay(Timings().loginHandoverMs);
   StopBannerStrip();
   if (options_.openHall) options_.openHall(this);

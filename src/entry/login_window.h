@@ -40,7 +40,7 @@ class LoginWindow : public QWidget {
 
   // The creation handler. Call once, after construction, on the GUI thread.
   void Create();
-  // The login button's handler (what a click on 超级按钮_登录 runs).
+  // The login button's handler (what a click on loginButton runs).
   void Login();
 
   // What the creation handler decided about the version file.
@@ -49,18 +49,19 @@ class LoginWindow : public QWidget {
   bool BannerRunning() const { return banner_.Running(); }
   const std::vector<ui::PictureBox>& BannerClones() const { return clones_; }
 
-  // The controls of the window design.
-  ui::Timer 时钟1;
-  ui::PictureBox 图片框1;
-  ui::Label 透明标签1;
-  ui::EditBox 编辑框_登录账号;
-  ui::Label 透明标签2;
-  ui::EditBox 编辑框_登录密码;
-  ui::Control 分隔条1;
-  ui::Control 分隔条2;
-  ui::Label 透明标签_注册;
-  ui::Label 透明标签_找回密码;
-  ui::Button 超级按钮_登录;
+  // The controls of the window design; each control's design name is its Qt
+  // object name and stands beside its member.
+  ui::Timer cleanupTimer;         // 时钟1, periodic clean-up of update leftovers
+  ui::PictureBox bannerTemplate;  // 图片框1, template of the banner clones, hidden once they run
+  ui::Label accountCaption;       // 透明标签1
+  ui::EditBox accountBox;         // 编辑框_登录账号
+  ui::Label passwordCaption;      // 透明标签2
+  ui::EditBox passwordBox;        // 编辑框_登录密码
+  ui::Control accountLine;        // 分隔条1
+  ui::Control passwordLine;       // 分隔条2
+  ui::Label registerLink;         // 透明标签_注册, ClickLabel
+  ui::Label recoverLink;          // 透明标签_找回密码, ClickLabel
+  ui::Button loginButton;         // 超级按钮_登录
 
  protected:
   // A close asked for while a handler of this window runs (its waits keep the

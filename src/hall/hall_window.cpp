@@ -33,26 +33,28 @@ HallWindow::HallWindow(QWidget* parent) : QWidget(parent) {
   QFont f = font();
   f.setPixelSize(12);  // the designs' 9-point text
   setFont(f);
-  BuildHallControls(*this, this);
+  BuildHallPages(*this);
 
   const std::pair<ui::Button*, int> buttons[] = {
-      {&超级按钮_接收短信, kPageReceiveSms},       {&超级按钮_项目列表, kPageProjects},
-      {&超级按钮_专属对接, kPageExclusiveDocking}, {&超级按钮_公开对接, kPagePublicDocking},
-      {&超级按钮_消费记录, kPageSmsRecords},       {&超级按钮_补充余额, kPageRecharge},
-      {&超级按钮_充值记录, kPageRechargeRecords},  {&超级按钮_更改资料, kPageProfile},
+      {&frame.receiveSmsButton, kPageReceiveSms},
+      {&frame.projectsButton, kPageProjects},
+      {&frame.exclusiveDockingButton, kPageExclusiveDocking},
+      {&frame.publicDockingButton, kPagePublicDocking},
+      {&frame.smsRecordsButton, kPageSmsRecords},
+      {&frame.rechargeButton, kPageRecharge},
+      {&frame.rechargeRecordsButton, kPageRechargeRecords},
+      {&frame.profileButton, kPageProfile},
   };
   for (const auto& [button, page] : buttons) {
     ui::Button b = *button;
     connect(b.Get(), &QAbstractButton::clicked, this, [this, b, page = page] { SelectPage(b, page); });
   }
-  connect(高级选择夹2.Get(), &QTabWidget::currentChanged, this, &HallWindow::onPageChanged);
+  connect(frame.pages.Get(), &QTabWidget::currentChanged, this, &HallWindow::onPageChanged);
 
-  for (const ui::ReportList* list : {&超级列表框_取码_列表框, &超级列表框_项目列表_收短信, &超级列表框_公开专属列表,
-                                     &超级列表框_专属列表, &超级列表框_短信明细, &超级列表框_充值记录}) {
-    ui::ReportList l = *list;
+  for (const ui::ReportList& l : {numbers.numbers.Control(), projects.projects, publicDocking.dockings,
+                                   exclusiveDocking.dockings, smsRecords.records, rechargeRecords.records})
     connect(l.Get(), &QWidget::customContextMenuRequested, this, [this, l] { ShowPopup(l); });
-  }
-  if (auto* link = dynamic_cast<ui::ClickLabel*>(透明标签_开发文档.Get())) {
+  if (auto* link = dynamic_cast<ui::ClickLabel*>(numbers.documentation.Get())) {
     connect(link, &ui::ClickLabel::leftPressed, this, [this] {
       if (hooks.openDocumentation) hooks.openDocumentation();
     });
@@ -65,22 +67,22 @@ HallWindow::~HallWindow() {
   threads_.StopAll();
 }
 
-int HallWindow::CurrentProjectId() const { return ProjectIdOfChooserItem(组合框_取号_项目列表.CurrentText()); }
+int HallWindow::CurrentProjectId() const { return ProjectIdOfChooserItem(numbers.chooser.CurrentText()); }
 
 void HallWindow::SelectPage(const ui::Button& button, int page) {
-  高级选择夹2.SetCurrentPage(page);
+  frame.pages.SetCurrentPage(page);
   button.SetFocus();
 }
 
 void HallWindow::onPageChanged() {
   // Each test reads the current page afresh: a refresh may switch pages.
-  if (高级选择夹2.CurrentPage() == kPageProjects && hooks.loadProjectList) hooks.loadProjectList();
-  if (高级选择夹2.CurrentPage() == kPagePublicDocking && hooks.loadPublicDockings)
+  if (frame.pages.CurrentPage() == kPageProjects && hooks.loadProjectList) hooks.loadProjectList();
+  if (frame.pages.CurrentPage() == kPagePublicDocking && hooks.loadPublicDockings)
     threads_.Start(hooks.loadPublicDockings);
-  if (高级选择夹2.CurrentPage() == kPageExclusiveDocking && hooks.loadExclusiveDockings)
+  if (frame.pages.CurrentPage() == kPageExclusiveDocking && hooks.loadExclusiveDockings)
     hooks.loadExclusiveDockings();
-  if (高级选择夹2.CurrentPage() == kPageRechargeRecords && hooks.loadRechargeRecords) hooks.loadRechargeRecords();
-  if (高级选择夹2.CurrentPage() == kPageSmsRecords && hooks.refreshSmsRecords) hooks.refreshSmsRecords();
+  if (frame.pages.CurrentPage() == kPageRechargeRecords && hooks.loadRechargeRecords) hooks.loadRechargeRecords();
+  if (frame.pages.CurrentPage() == kPageSmsRecords && hooks.refreshSmsRecords) hooks.refreshSmsRecords();
 }
 
 ui::MenuCommand HallWindow::Cmd(const char* text, HallHooks::Command HallHooks::*hook) {
@@ -93,7 +95,7 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
   const int row = list.SelectedRow();
   auto cell = [&](int column) { return list.CellText(row, column); };  // empty without a selection
 
-  if (list.Get() == 超级列表框_取码_列表框.Get()) {
+  if (list.Get() == numbers.numbers.Control().Get()) {
     if (CurrentProjectId() <= 1000) return std::nullopt;
     return ui::PopupMenu("获取号码功能", {Cmd("复制手机号码(A)", &HallHooks::copyPhone),
                                           Cmd("复制验证码(B)", &HallHooks::copyCode),
@@ -103,20 +105,20 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
                                           Cmd("释放号码", &HallHooks::releaseNumber),
                                           Cmd("拉黑号码", &HallHooks::blacklistNumber)});
   }
-  if (list.Get() == 超级列表框_项目列表_收短信.Get()) {
+  if (list.Get() == projects.projects.Get()) {
     if (ToInt(cell(0)) < 1000) return std::nullopt;
-    if (选择框_已收藏项目列表.Checked())
+    if (projects.favouritesOnly.Checked())
       return ui::PopupMenu("取消收藏项目", {Cmd("取消收藏(A)", &HallHooks::removeFavourite)});
     return ui::PopupMenu("短信收藏项目", {Cmd("收藏(S)", &HallHooks::addFavourite)});
   }
-  if (list.Get() == 超级列表框_公开专属列表.Get()) {
+  if (list.Get() == publicDocking.dockings.Get()) {
     if (TrimAscii(cell(0)).empty()) return std::nullopt;
     return ui::PopupMenu("公开加入专属", {Cmd("加入专属(J)", &HallHooks::joinPublicDocking),
                                           {"刷新(R)", [this] {
                                              if (hooks.loadPublicDockings) threads_.Start(hooks.loadPublicDockings);
                                            }}});
   }
-  if (list.Get() == 超级列表框_专属列表.Get()) {
+  if (list.Get() == exclusiveDocking.dockings.Get()) {
     if (cell(0).empty()) return ui::PopupMenu("专属刷新", {Cmd("刷新(Q)", &HallHooks::loadExclusiveDockings)});
     if (cell(4) == "暂停")
       return ui::PopupMenu("恢复对接", {Cmd("复制对接码(Y)", &HallHooks::copyDockingCode),
@@ -128,12 +130,12 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
                                       Cmd("删除对接(H)", &HallHooks::deleteDocking),
                                       Cmd("刷新(W)", &HallHooks::loadExclusiveDockings)});
   }
-  if (list.Get() == 超级列表框_短信明细.Get()) {
+  if (list.Get() == smsRecords.records.Get()) {
     if (cell(0).empty()) return std::nullopt;
     return ui::PopupMenu("资金明细复制", {Cmd("复制手机号码(E)", &HallHooks::copyDetailPhone),
                                           Cmd("复制短信内容(W)", &HallHooks::copyDetailSms)});
   }
-  if (list.Get() == 超级列表框_充值记录.Get()) {
+  if (list.Get() == rechargeRecords.records.Get()) {
     return ui::PopupMenu("复制订单", {Cmd("复制订单号(F)", &HallHooks::copyOrderNumber),
                                       Cmd("刷新(Y)", &HallHooks::loadRechargeRecords)});
   }
@@ -157,19 +159,19 @@ void HallWindow::FirstActivation() {
   // 1. The login window has done its work.
   if (loginWindow_) loginWindow_->close();
   // 2. The documentation label becomes a link.
-  透明标签_开发文档.SetLink(true);
+  numbers.documentation.SetLink(true);
   // 3. Account facts in the status bar.
   const LoginState s = CurrentLogin().Get();
-  状态条1.SetCellText(1, s.account);
-  状态条1.SetCellText(3, s.balance);
-  状态条1.SetCellText(4, "联系客服QQ：" + s.serviceQq);
-  状态条1.SetCellText(6, "版本：" + s.version);
-  if (s.role != "用户") 状态条1.SetCellText(5, "开发者余额：" + s.developerBalance);
+  frame.status.SetCellText(1, s.account);
+  frame.status.SetCellText(3, s.balance);
+  frame.status.SetCellText(4, "联系客服QQ：" + s.serviceQq);
+  frame.status.SetCellText(6, "版本：" + s.version);
+  if (s.role != "用户") frame.status.SetCellText(5, "开发者余额：" + s.developerBalance);
   // 4. Region chooser, "默认" selected.
-  for (const auto& region : RegionItems()) 组合框_地区.AddItem(region);
-  组合框_地区.SetCurrentIndex(0);
+  for (const auto& region : RegionItems()) numbers.region.AddItem(region);
+  numbers.region.SetCurrentIndex(0);
   // 5. First page.
-  高级选择夹2.SetCurrentPage(kPageReceiveSms);
+  frame.pages.SetCurrentPage(kPageReceiveSms);
   // 6. Background workers, in order.
   for (const auto& worker : hooks.workers)
     if (worker) threads_.Start(worker);

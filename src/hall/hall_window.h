@@ -4,9 +4,14 @@
 // the lists, the refresh each page change starts, the first activation and
 // the closing confirmation.
 //
-// The work on each page is attached through `hooks`: page loads, popup
-// commands, the documentation link and the background workers of the first
-// activation. A hook left empty does nothing.
+// The controls are public bundles of handles, one per page (`frame`,
+// `numbers`, `projects`, ...; see hall/hall_pages.h). The work on each page
+// is attached from outside, in the page's own files, by a function such as
+// AttachNumbers(HallWindow&) or AttachProjects(HallWindow&, ...): it takes
+// the page's bundle, connects the page's own controls and fills the `hooks`
+// the frame calls (page loads, popup commands, the documentation link, the
+// background workers of the first activation). A hook left empty does
+// nothing.
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,7 +22,8 @@
 
 #include "core/cancel.h"
 #include "hall/background_threads.h"
-#include "hall/hall_controls.h"
+#include "hall/hall_pages.h"
+#include "hall/numbers_page.h"
 #include "ui/dialogs.h"
 
 namespace lanxi {
@@ -77,6 +83,10 @@ struct HallHooks {
   // Popup of the recharge records.
   Command copyOrderNumber;   // "复制订单号(F)"
 
+  // Re-reads the balance into the status bar (RefreshBalance); called once
+  // after a payment.
+  Command refreshBalance;
+
   // Left press on `透明标签_开发文档`.
   Command openDocumentation;
 
@@ -91,13 +101,25 @@ struct HallHooks {
   Command exitProgram;
 };
 
-class HallWindow : public QWidget, public HallControls {
+class HallWindow : public QWidget {
   Q_OBJECT
  public:
   explicit HallWindow(QWidget* parent = nullptr);
   ~HallWindow() override;
 
   HallHooks hooks;
+
+  // The controls, built with the window; each page's bundle by value is all
+  // the page's code needs.
+  HallFrame frame;
+  NumbersPage numbers;                  // page 0 "接收短信"
+  ProjectsPage projects;                // page 1 "项目列表"
+  ExclusiveDockingPage exclusiveDocking;  // page 2 "专属对接"
+  PublicDockingPage publicDocking;      // page 3 "公开对接"
+  SmsRecordsPage smsRecords;            // page 4 "短信记录"
+  RechargePage recharge;                // page 5 "充值"
+  RechargeRecordsPage rechargeRecords;  // page 6 "充值记录"
+  ProfilePage profile;                  // page 7 "修改资料"
 
   // The login window, closed at the first activation.
   void SetLoginWindow(QWidget* loginWindow) { loginWindow_ = loginWindow; }

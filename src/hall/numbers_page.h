@@ -31,7 +31,16 @@ struct NumbersPage {
   NumberList numbers;         // 超级列表框_取码_列表框
   ui::ReportList smsDetails;  // 超级列表框_短信明细
   ui::ReportList recharges;   // 超级列表框_充值记录
+  ui::StatusBar status;       // 状态条1
+  ui::Label documentation;    // 透明标签_开发文档, ClickLabel, a link after the first activation
+  ui::Label chooserCaption;   // 透明标签15
+  ui::Label regionCaption;    // 透明标签17
+  ui::Label cardCaption;      // 透明标签18
+  ui::Label carrierCaption;   // 透明标签1
+  ui::Label countCaption;     // 透明标签19
+  ui::Label namedCaption;     // 透明标签20
 
+  // The hall's bundle (the same as HallWindow::numbers).
   static NumbersPage Of(HallWindow& window);
 
   // Enables or disables the number-operation group: "获取号码", "指定取号",

@@ -33,16 +33,36 @@ enum class TimeoutClass {
   PageFetch,  // fetched with the one-shot page fetch and its own defaults
 };
 
+// The endpoints, named as on the wire.
 enum class Api {
-  Login, ZC, yzm, zmm, xg_aq, xg_zl, xg_mm,
-  liebiao_xm, xiangmu_shouchan, xiangmu_qxsc, xiangmu_ysc, yhsqxm,
-  yh_zs_lb, yh_zs_jr, yh_zs_fhzt, yh_zs_sc, yh_zs_gk_lb, Dalance,
-  GetPhone,
-  LetOut, Defriend,
-  GetMessage,
-  yh_mx, yh_mx_s, cz_mx,
-  tj,
-  sc, cx,
+  Login,             // log in; the reply carries balance, profile fields and role
+  ZC,                // register a user or developer account
+  yzm,               // the registration captcha picture
+  zmm,               // password recovery by security answer
+  xg_aq,             // change the security question and answer
+  xg_zl,             // change the profile (contact QQ, full name, Alipay account)
+  xg_mm,             // change the password
+  liebiao_xm,        // search the project list
+  xiangmu_shouchan,  // add a project to the favourites
+  xiangmu_qxsc,      // remove a project from the favourites
+  xiangmu_ysc,       // the favourite projects
+  yhsqxm,            // apply for a new project
+  yh_zs_lb,          // the user's exclusive dockings
+  yh_zs_jr,          // join an exclusive docking by its code
+  yh_zs_fhzt,        // pause or resume an exclusive docking
+  yh_zs_sc,          // delete an exclusive docking
+  yh_zs_gk_lb,       // the public docking list
+  Dalance,           // the current balance
+  GetPhone,          // take numbers (batch), a named number, or reuse a held one
+  LetOut,            // release a held number
+  Defriend,          // blacklist a number
+  GetMessage,        // poll a held number for its SMS
+  yh_mx,             // SMS detail records, one page
+  yh_mx_s,           // SMS detail records matching a project id or phone number
+  cz_mx,             // recharge records
+  tj,                // apply for a developer withdrawal
+  sc,                // create a recharge order (payment page or QR code)
+  cx,                // ask whether the recharge order has been paid
 };
 
 struct Endpoint {

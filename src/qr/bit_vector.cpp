@@ -4,19 +4,19 @@
 
 namespace lanxi {
 
-int 位向量类::取位值(int index) const {
+int BitVector::Get(int index) const {
   if (index < 0 || index >= sizeInBits_) RaiseQrError("位向量类", "取位值", "索引超限");
   return (bytes_[static_cast<size_t>(index >> 3)] >> (7 - (index & 7))) & 1;
 }
 
-void 位向量类::追加位(int bit) {
+void BitVector::AppendBit(int bit) {
   if (bit != 0 && bit != 1) RaiseQrError("位向量类", "追加位", "位数据只能是0或1");
   if ((sizeInBits_ & 7) == 0) bytes_.push_back(0);
   if (bit) bytes_.back() |= static_cast<uint8_t>(0x80 >> (sizeInBits_ & 7));
   ++sizeInBits_;
 }
 
-void 位向量类::追加位串(uint32_t value, int numBits) {
+void BitVector::AppendBits(uint32_t value, int numBits) {
   while (numBits > 0) {
     const int used = sizeInBits_ & 7;
     if (used == 0) bytes_.push_back(0);
@@ -29,22 +29,22 @@ void 位向量类::追加位串(uint32_t value, int numBits) {
   }
 }
 
-void 位向量类::追加位向量(const 位向量类& other) {
+void BitVector::AppendBitVector(const BitVector& other) {
   const int whole = other.sizeInBits_ >> 3;
   if ((sizeInBits_ & 7) == 0) {
     bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.begin() + whole);
     sizeInBits_ += whole * 8;
   } else {
-    for (int i = 0; i < whole; ++i) 追加位串(other.bytes_[static_cast<size_t>(i)], 8);
+    for (int i = 0; i < whole; ++i) AppendBits(other.bytes_[static_cast<size_t>(i)], 8);
   }
-  for (int i = whole * 8; i < other.sizeInBits_; ++i) 追加位(other.取位值(i));
+  for (int i = whole * 8; i < other.sizeInBits_; ++i) AppendBit(other.Get(i));
 }
 
-std::string 位向量类::到字符串() const {
+std::string BitVector::ToString() const {
   std::string text;
   text.reserve(static_cast<size_t>(sizeInBits_));
   for (int i = 0; i < sizeInBits_; ++i) {
-    const int value = 取位值(i);
+    const int value = Get(i);
     if (value != 0 && value != 1)
       RaiseQrError("位向量类", "到字符串",
                    "当前索引位置值不为0或1。当前索引：" + std::to_string(i) + "；当前值：" + std::to_string(value));
@@ -53,9 +53,9 @@ std::string 位向量类::到字符串() const {
   return text;
 }
 
-void 位向量子类::异或(const 位向量类& other) {
-  if (other.位数() != sizeInBits_) RaiseQrError("位向量子类", "异或", "两个位向量长度不同，不能做异或运算。");
-  const auto& theirs = other.到字节();
+void XorableBitVector::Xor(const BitVector& other) {
+  if (other.SizeInBits() != sizeInBits_) RaiseQrError("位向量子类", "异或", "两个位向量长度不同，不能做异或运算。");
+  const auto& theirs = other.ToBytes();
   for (size_t i = 0; i < bytes_.size(); ++i) bytes_[i] ^= theirs[i];
 }
 

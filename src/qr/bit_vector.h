@@ -6,25 +6,26 @@
 
 namespace lanxi {
 
-class 位向量类 {
+// 位向量类
+class BitVector {
  public:
-  位向量类() = default;
+  BitVector() = default;
 
   // Bit at `index` (0 or 1).
-  int 取位值(int index) const;
+  int Get(int index) const;  // 取位值
   // Appends one bit, which must be 0 or 1.
-  void 追加位(int bit);
+  void AppendBit(int bit);  // 追加位
   // Appends the low `numBits` bits of value (0 to 32), highest first.
-  void 追加位串(uint32_t value, int numBits);
-  void 追加位向量(const 位向量类& other);
+  void AppendBits(uint32_t value, int numBits);  // 追加位串
+  void AppendBitVector(const BitVector& other);  // 追加位向量
 
-  int 位数() const { return sizeInBits_; }
+  int SizeInBits() const { return sizeInBits_; }  // 位数
   // Size in whole bytes, a partial byte counting as one.
-  int 字节数() const { return (sizeInBits_ + 7) >> 3; }
+  int SizeInBytes() const { return (sizeInBits_ + 7) >> 3; }  // 字节数
   // The bits packed into bytes (a partial last byte is padded with zero bits).
-  const std::vector<uint8_t>& 到字节() const { return bytes_; }
+  const std::vector<uint8_t>& ToBytes() const { return bytes_; }  // 到字节
   // The bits as a text of "0" and "1".
-  std::string 到字符串() const;
+  std::string ToString() const;  // 到字符串
 
  protected:
   std::vector<uint8_t> bytes_;
@@ -32,10 +33,11 @@ class 位向量类 {
 };
 
 // A bit string that can also be combined with another of the same length.
-class 位向量子类 : public 位向量类 {
+// 位向量子类
+class XorableBitVector : public BitVector {
  public:
-  位向量子类() = default;
-  void 异或(const 位向量类& other);
+  XorableBitVector() = default;
+  void Xor(const BitVector& other);  // 异或
 };
 
 }  // namespace lanxi

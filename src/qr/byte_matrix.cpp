@@ -6,12 +6,12 @@
 
 namespace lanxi {
 
-字节矩阵类::字节矩阵类(int width, int height, int8_t value)
+ByteMatrix::ByteMatrix(int width, int height, int8_t value)
     : width_(width), height_(height), cells_(static_cast<size_t>(width) * static_cast<size_t>(height), value) {}
 
-void 字节矩阵类::清空(int8_t value) { std::fill(cells_.begin(), cells_.end(), value); }
+void ByteMatrix::Fill(int8_t value) { std::fill(cells_.begin(), cells_.end(), value); }
 
-void 字节矩阵类::置字节矩阵(const std::vector<std::vector<int8_t>>& rows) {
+void ByteMatrix::SetRows(const std::vector<std::vector<int8_t>>& rows) {
   const size_t width = rows.empty() ? 0 : rows[0].size();
   for (const auto& row : rows)
     if (row.size() != width) RaiseQrError("字节矩阵类", "置字节矩阵", "不是矩阵");

@@ -8,24 +8,26 @@
 
 namespace lanxi {
 
-class 字节矩阵类 {
+// 字节矩阵类
+class ByteMatrix {
  public:
   static constexpr int8_t kEmpty = -1;
 
-  字节矩阵类() = default;
-  字节矩阵类(int width, int height, int8_t value = 0);
+  ByteMatrix() = default;
+  ByteMatrix(int width, int height, int8_t value = 0);
 
-  int 宽() const { return width_; }
-  int 高() const { return height_; }
-  int 取值(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
-  void 置值(int x, int y, int value) { cells_[static_cast<size_t>(y) * width_ + x] = static_cast<int8_t>(value); }
-  void 清空(int8_t value);
+  int Width() const { return width_; }                                                 // 宽
+  int Height() const { return height_; }                                               // 高
+  int Get(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }  // 取值
+  // 置值
+  void Set(int x, int y, int value) { cells_[static_cast<size_t>(y) * width_ + x] = static_cast<int8_t>(value); }
+  void Fill(int8_t value);  // 清空
   // Replaces the whole matrix by rows of cells; every row must be as long as the first.
-  void 置字节矩阵(const std::vector<std::vector<int8_t>>& rows);
+  void SetRows(const std::vector<std::vector<int8_t>>& rows);  // 置字节矩阵
 
   // Row-major cells, width × height.
-  const int8_t* 数据() const { return cells_.data(); }
-  int8_t* 数据() { return cells_.data(); }
+  const int8_t* Data() const { return cells_.data(); }  // 数据
+  int8_t* Data() { return cells_.data(); }              // 数据
 
  private:
   int width_ = 0;

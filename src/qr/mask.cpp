@@ -171,8 +171,8 @@ struct MaskLines {
     for (int m = 0; m < 8; ++m)
       for (int r = 0; r < 12; ++r)
         for (int i = 0; i < kMaxWords * 64; ++i) {
-          if (掩码辅助类::取数据掩码位(m, i, r)) rows[m][r][i >> 6] |= uint64_t{1} << (i & 63);
-          if (掩码辅助类::取数据掩码位(m, r, i)) columns[m][r][i >> 6] |= uint64_t{1} << (i & 63);
+          if (MaskRules::DataMaskBit(m, i, r)) rows[m][r][i >> 6] |= uint64_t{1} << (i & 63);
+          if (MaskRules::DataMaskBit(m, r, i)) columns[m][r][i >> 6] |= uint64_t{1} << (i & 63);
         }
   }
 };
@@ -190,12 +190,12 @@ BitMatrix::BitMatrix(int size)
       rows_(static_cast<size_t>(size) * words_, 0),
       columns_(static_cast<size_t>(size) * words_, 0) {}
 
-BitMatrix BitMatrix::FromByteMatrix(const 字节矩阵类& matrix, int value) {
-  BitMatrix bits(matrix.宽());
+BitMatrix BitMatrix::FromByteMatrix(const ByteMatrix& matrix, int value) {
+  BitMatrix bits(matrix.Width());
   const int n = bits.size_;
-  const int8_t* cells = matrix.数据();
+  const int8_t* cells = matrix.Data();
   for (int y = 0; y < n; ++y) {
-    const int8_t* row = cells + static_cast<size_t>(y) * matrix.宽();
+    const int8_t* row = cells + static_cast<size_t>(y) * matrix.Width();
     uint64_t* rowWords = bits.Row(y);
     const uint64_t rowBit = uint64_t{1} << (y & 63);
     const int rowWord = y >> 6;
@@ -213,7 +213,7 @@ void BitMatrix::Flip(int x, int y) {
   Column(x)[y >> 6] ^= uint64_t{1} << (y & 63);
 }
 
-bool 掩码辅助类::取数据掩码位(int maskPattern, int x, int y) {
+bool MaskRules::DataMaskBit(int maskPattern, int x, int y) {
   if (maskPattern < 0 || maskPattern > 7) RaiseQrError("掩码辅助类", "取数据掩码位", "无效的掩图。");
   int intermediate;
   switch (maskPattern) {
@@ -242,11 +242,11 @@ bool 掩码辅助类::取数据掩码位(int maskPattern, int x, int y) {
   return intermediate == 0;
 }
 
-int 掩码辅助类::规则1(const BitMatrix& symbol) { return Dispatch<R1>(symbol); }
-int 掩码辅助类::规则2(const BitMatrix& symbol) { return Dispatch<R2>(symbol); }
-int 掩码辅助类::规则3(const BitMatrix& symbol) { return Dispatch<R3>(symbol); }
+int MaskRules::RunsOfSameColour(const BitMatrix& symbol) { return Dispatch<R1>(symbol); }
+int MaskRules::SquaresOfSameColour(const BitMatrix& symbol) { return Dispatch<R2>(symbol); }
+int MaskRules::FinderLikePatterns(const BitMatrix& symbol) { return Dispatch<R3>(symbol); }
 
-int 掩码辅助类::规则4(const BitMatrix& symbol) {
+int MaskRules::DarkLightImbalance(const BitMatrix& symbol) {
   long long dark = 0;
   for (int y = 0; y < symbol.Size(); ++y)
     for (int i = 0; i < symbol.Words(); ++i) dark += PopCount(symbol.Row(y)[i]);
@@ -257,22 +257,22 @@ int 掩码辅助类::规则4(const BitMatrix& symbol) {
   return static_cast<int>(10 * ((p < 0 ? -p : p) / 5));
 }
 
-MaskScorer::MaskScorer(const 位向量类& dataBits, const 容错级别类& level, int version) {
-  const 版本类& info = 二维码类::取版本_通过版本号(version);
-  size_ = info.维长度();
-  字节矩阵类 matrix(size_, size_);
-  矩阵应用类::清空矩阵(matrix);
-  矩阵应用类::插入基本图形(version, matrix);
-  矩阵应用类::插入类型信息(level, 0, matrix);
-  矩阵应用类::插入版本信息(version, matrix);
-  data_ = BitMatrix::FromByteMatrix(matrix, 字节矩阵类::kEmpty);
-  矩阵应用类::插入数据信息位(dataBits, -1, matrix);
+MaskScorer::MaskScorer(const BitVector& dataBits, const ErrorCorrectionLevel& level, int version) {
+  const Version& info = QrCode::VersionByNumber(version);
+  size_ = info.Dimension();
+  ByteMatrix matrix(size_, size_);
+  MatrixBuilder::ClearMatrix(matrix);
+  MatrixBuilder::EmbedBasicPatterns(version, matrix);
+  MatrixBuilder::EmbedFormatInfo(level, 0, matrix);
+  MatrixBuilder::EmbedVersionInfo(version, matrix);
+  data_ = BitMatrix::FromByteMatrix(matrix, ByteMatrix::kEmpty);
+  MatrixBuilder::EmbedDataBits(dataBits, -1, matrix);
   base_ = BitMatrix::FromByteMatrix(matrix, 1);
   for (int m = 0; m < 8; ++m) {
-    位向量类 bits;
-    矩阵应用类::标记类型信息位(level, m, bits);
+    BitVector bits;
+    MatrixBuilder::MakeFormatInfoBits(level, m, bits);
     int value = 0;
-    for (int i = 0; i < bits.位数(); ++i) value = (value << 1) | bits.取位值(i);
+    for (int i = 0; i < bits.SizeInBits(); ++i) value = (value << 1) | bits.Get(i);
     formatBits_[static_cast<size_t>(m)] = value;
   }
 }
@@ -295,7 +295,7 @@ BitMatrix MaskScorer::Symbol(int maskPattern) const {
   for (int i = 0; i < 15; ++i) {
     if (!((changed >> i) & 1)) continue;
     int x1, y1, x2, y2;
-    矩阵应用类::类型信息位置(i, size_, x1, y1, x2, y2);
+    MatrixBuilder::FormatInfoPositions(i, size_, x1, y1, x2, y2);
     symbol.Flip(x1, y1);
     symbol.Flip(x2, y2);
   }

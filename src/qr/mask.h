@@ -19,7 +19,7 @@ class BitMatrix {
   BitMatrix() = default;
   explicit BitMatrix(int size);
   // Bit set where the cell equals `value` (1: dark modules).
-  static BitMatrix FromByteMatrix(const 字节矩阵类& matrix, int value = 1);
+  static BitMatrix FromByteMatrix(const ByteMatrix& matrix, int value = 1);
 
   int Size() const { return size_; }
   int Words() const { return words_; }
@@ -38,23 +38,28 @@ class BitMatrix {
   std::vector<uint64_t> columns_;
 };
 
-class 掩码辅助类 {
+// 掩码辅助类
+class MaskRules {
  public:
   // Whether mask pattern 0-7 inverts the data module at column x, row y.
-  static bool 取数据掩码位(int maskPattern, int x, int y);
+  static bool DataMaskBit(int maskPattern, int x, int y);  // 取数据掩码位
 
-  // Rule 1: runs of five or more equal modules in a row or column score 3, plus
+  // Rule 1 (规则1): runs of five or more equal modules in a row or column score 3, plus
   // 1 for each further module of the run.
-  static int 规则1(const BitMatrix& symbol);
-  // Rule 2: every 2 × 2 square of equal modules scores 3.
-  static int 规则2(const BitMatrix& symbol);
-  // Rule 3: dark-light-dark-dark-dark-light-dark with four light modules
+  static int RunsOfSameColour(const BitMatrix& symbol);
+  // Rule 2 (规则2): every 2 × 2 square of equal modules scores 3.
+  static int SquaresOfSameColour(const BitMatrix& symbol);
+  // Rule 3 (规则3): dark-light-dark-dark-dark-light-dark with four light modules
   // directly before or after it, inside the symbol, scores 40 (once even when
   // both sides are light), in rows and in columns.
-  static int 规则3(const BitMatrix& symbol);
-  // Rule 4: 10 points per full 5 % that the dark share is off 50 %.
-  static int 规则4(const BitMatrix& symbol);
-  static int 罚分(const BitMatrix& symbol) { return 规则1(symbol) + 规则2(symbol) + 规则3(symbol) + 规则4(symbol); }
+  static int FinderLikePatterns(const BitMatrix& symbol);
+  // Rule 4 (规则4): 10 points per full 5 % that the dark share is off 50 %.
+  static int DarkLightImbalance(const BitMatrix& symbol);
+  // The sum of the four rules (罚分).
+  static int Penalty(const BitMatrix& symbol) {
+    return RunsOfSameColour(symbol) + SquaresOfSameColour(symbol) + FinderLikePatterns(symbol) +
+           DarkLightImbalance(symbol);
+  }
 };
 
 // The symbol of one set of data bits under each of the eight masks. The
@@ -63,9 +68,9 @@ class 掩码辅助类 {
 // the same symbol a full build with that mask gives.
 class MaskScorer {
  public:
-  MaskScorer(const 位向量类& dataBits, const 容错级别类& level, int version);
+  MaskScorer(const BitVector& dataBits, const ErrorCorrectionLevel& level, int version);
   BitMatrix Symbol(int maskPattern) const;
-  int Penalty(int maskPattern) const { return 掩码辅助类::罚分(Symbol(maskPattern)); }
+  int Penalty(int maskPattern) const { return MaskRules::Penalty(Symbol(maskPattern)); }
 
  private:
   int size_;

@@ -69,11 +69,11 @@ const char kVersionInfo[] =
     "161089,167017";
 
 struct Tables {
-  模式类 numeric{"数字", 1, {10, 12, 14}};
-  模式类 alphanumeric{"字母数字", 2, {9, 11, 13}};
-  模式类 byte{"字节", 4, {8, 16, 16}};
-  std::array<容错级别类, 4> levels{{{'L', 1, 1}, {'M', 2, 0}, {'Q', 3, 3}, {'H', 4, 2}}};
-  std::array<版本类, 40> versions;
+  Mode numeric{"数字", 1, {10, 12, 14}};
+  Mode alphanumeric{"字母数字", 2, {9, 11, 13}};
+  Mode byte{"字节", 4, {8, 16, 16}};
+  std::array<ErrorCorrectionLevel, 4> levels{{{'L', 1, 1}, {'M', 2, 0}, {'Q', 3, 3}, {'H', 4, 2}}};
+  std::array<Version, 40> versions;
   std::array<int, 96> alphanumeric_codes;
   std::string versionInfo = kVersionInfo;
 
@@ -85,17 +85,17 @@ struct Tables {
     for (int i = 0; symbols[i]; ++i) alphanumeric_codes[static_cast<size_t>(symbols[i])] = 36 + i;
     for (size_t v = 0; v < 40; ++v) {
       const LayoutRow& row = kLayouts[v];
-      版本类& version = versions[v];
-      version.版本号 = row.version;
-      version.校正图形位置文本 = row.alignment;
-      for (const std::string& piece : SplitText(row.alignment, ",")) version.校正图形位置.push_back(ToInt(piece));
-      version.总字节数 = row.total;
+      Version& version = versions[v];
+      version.number = row.version;
+      version.alignmentText = row.alignment;
+      for (const std::string& piece : SplitText(row.alignment, ",")) version.alignmentCentres.push_back(ToInt(piece));
+      version.numTotalBytes = row.total;
       for (size_t l = 0; l < 4; ++l) {
         const auto& level = row.levels[l];
-        容错块类& blocks = version.容错块[l];
-        blocks.每块容错字节数 = level.ec;
-        blocks.组列表.push_back({level.count1, level.data1});
-        if (level.count2 > 0) blocks.组列表.push_back({level.count2, level.data2});
+        EcBlocks& blocks = version.ecBlocks[l];
+        blocks.ecBytesPerBlock = level.ec;
+        blocks.groups.push_back({level.count1, level.data1});
+        if (level.count2 > 0) blocks.groups.push_back({level.count2, level.data2});
       }
     }
   }
@@ -108,63 +108,63 @@ const Tables& Shared() {
 
 }  // namespace
 
-int 容错块类::块总数() const {
+int EcBlocks::NumBlocks() const {
   int n = 0;
-  for (const auto& group : 组列表) n += group.块数;
+  for (const auto& group : groups) n += group.count;
   return n;
 }
 
-int 容错块类::数据字节总数() const {
+int EcBlocks::TotalDataBytes() const {
   int n = 0;
-  for (const auto& group : 组列表) n += group.块数 * group.数据字节数;
+  for (const auto& group : groups) n += group.count * group.numDataBytes;
   return n;
 }
 
-const 模式类& 二维码类::数字模式() { return Shared().numeric; }
-const 模式类& 二维码类::字母数字模式() { return Shared().alphanumeric; }
-const 模式类& 二维码类::字节模式() { return Shared().byte; }
+const Mode& QrCode::NumericMode() { return Shared().numeric; }
+const Mode& QrCode::AlphanumericMode() { return Shared().alphanumeric; }
+const Mode& QrCode::ByteMode() { return Shared().byte; }
 
-const 容错级别类& 二维码类::取容错级别_按索引(int index) {
+const ErrorCorrectionLevel& QrCode::LevelByOrdinal(int index) {
   if (index < 1 || index > 4)
     RaiseQrError("二维码类", "取容错级别_按索引", "索引异常。当前索引：" + std::to_string(index));
   return Shared().levels[static_cast<size_t>(index - 1)];
 }
 
-const 容错级别类* 二维码类::取容错级别_按名称(char name) {
+const ErrorCorrectionLevel* QrCode::LevelByName(char name) {
   for (const auto& level : Shared().levels)
-    if (level.名称 == name) return &level;
+    if (level.name == name) return &level;
   return nullptr;
 }
 
-const 版本类& 二维码类::取版本_通过版本号(int version) {
+const Version& QrCode::VersionByNumber(int version) {
   if (version < 1 || version > 40)
     RaiseQrError("二维码类", "取版本_通过版本号", "版本号不在0到40之间。当前版本号：" + std::to_string(version));
   return Shared().versions[static_cast<size_t>(version - 1)];
 }
 
-const 版本类& 二维码类::取版本_通过维长度(int dimension) {
+const Version& QrCode::VersionByDimension(int dimension) {
   if (dimension % 4 != 1)
     RaiseQrError("二维码类", "取版本_通过维长度", "维长度不为4的位数加1。当前维数：" + std::to_string(dimension));
-  return 取版本_通过版本号((dimension - 17) / 4);
+  return VersionByNumber((dimension - 17) / 4);
 }
 
-int 二维码类::取字母数字码(int code) {
+int QrCode::AlphanumericCode(int code) {
   if (code < 0 || code >= 96) return -1;
   return Shared().alphanumeric_codes[static_cast<size_t>(code)];
 }
 
-const std::string& 二维码类::版本信息表() { return Shared().versionInfo; }
+const std::string& QrCode::VersionInfoTable() { return Shared().versionInfo; }
 
-void 二维码类::重置() { *this = 二维码类(); }
+void QrCode::Reset() { *this = QrCode(); }
 
-bool 二维码类::是否有效() const {
-  return 模式 != nullptr && 容错级别 != nullptr && 版本 != -1 && 矩阵宽度 != -1 && 掩图 != -1 && 总字节数 != -1 &&
-         数据字节数 != -1 && 容错字节数 != -1 && RS块数 != -1 && 矩阵.has_value() && 矩阵->宽() == 矩阵宽度 &&
-         矩阵->高() == 矩阵宽度 && 矩阵宽度 == 4 * 版本 + 17;
+bool QrCode::IsValid() const {
+  return mode != nullptr && level != nullptr && version != -1 && matrixWidth != -1 && maskPattern != -1 &&
+         numTotalBytes != -1 && numDataBytes != -1 && numEcBytes != -1 && numRSBlocks != -1 && matrix.has_value() &&
+         matrix->Width() == matrixWidth && matrix->Height() == matrixWidth && matrixWidth == 4 * version + 17;
 }
 
-int 二维码类::矩阵取值(int x, int y) const {
-  const int value = 矩阵 ? 矩阵->取值(x, y) : -1;
+int QrCode::ModuleAt(int x, int y) const {
+  const int value = matrix ? matrix->Get(x, y) : -1;
   if (value != 0 && value != 1) RaiseQrError("二维码类", "矩阵取值", "值异常，当前值为：" + std::to_string(value));
   return value;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Errors of the QR module. Every check inside the encoder raises a QrError that
 // names the raising class (or "二维码模块" for the entry), the operation and a
-// message; the entry turns it into the error prompt its caller shows.
+// message; the entry turns it into the error prompt its caller shows. Classes
+// and operations appear there under their Chinese design names, which the
+// comments at each class and method give.
 #include <exception>
 #include <string>
 #include <string_view>

@@ -23,8 +23,8 @@ std::mutex& EntryLock() {
   return lock;
 }
 
-二维码类& ModuleRecord() {
-  static 二维码类 record;
+QrCode& ModuleRecord() {
+  static QrCode record;
   return record;
 }
 
@@ -60,20 +60,20 @@ uint64_t BmpRowBytes(int64_t width) { return (static_cast<uint64_t>(width) * 3 +
 
 }  // namespace
 
-字节矩阵类 ScaleToOutput(const 字节矩阵类& symbol, int64_t width, int64_t height) {
-  const int n = symbol.宽();
+ByteMatrix ScaleToOutput(const ByteMatrix& symbol, int64_t width, int64_t height) {
+  const int n = symbol.Width();
   const int64_t qr = n + 4;  // two modules of quiet zone on each side
   const int64_t columns = std::max(width, qr);
   const int64_t rows = std::max(height, qr);
-  字节矩阵类 output(static_cast<int>(columns), static_cast<int>(rows), 0);
+  ByteMatrix output(static_cast<int>(columns), static_cast<int>(rows), 0);
   const int64_t scale = std::min(columns / qr, rows / qr);
   const int64_t left = (columns - n * scale) / 2;
   const int64_t top = (rows - n * scale) / 2;
-  int8_t* cells = output.数据();
+  int8_t* cells = output.Data();
   for (int y = 0; y < n; ++y) {
     int8_t* first = cells + (top + y * scale) * columns;
     for (int x = 0; x < n; ++x) {
-      const int value = symbol.取值(x, y);
+      const int value = symbol.Get(x, y);
       if (value != 0 && value != 1)
         RaiseQrError("二维码类", "矩阵取值", "值异常，当前值为：" + std::to_string(value));
       if (value) std::memset(first + left + x * scale, 1, static_cast<size_t>(scale));
@@ -84,7 +84,7 @@ uint64_t BmpRowBytes(int64_t width) { return (static_cast<uint64_t>(width) * 3 +
   return output;
 }
 
-std::string DrawBitmap(const 字节矩阵类& output, int64_t width, int64_t height, int red, int green, int blue,
+std::string DrawBitmap(const ByteMatrix& output, int64_t width, int64_t height, int red, int green, int blue,
                        int holeSize) {
   const uint64_t rowBytes = BmpRowBytes(width);
   const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(height);
@@ -116,8 +116,8 @@ std::string DrawBitmap(const 字节矩阵类& output, int64_t width, int64_t hei
   const int64_t lo = static_cast<int64_t>(std::trunc(static_cast<double>(width) / 2.0 - holeSize));
   const int64_t hi = static_cast<int64_t>(std::trunc(holeSize + static_cast<double>(height) / 2.0));
   const bool black = red == 255 && green == 255 && blue == 255;
-  const int64_t columns = output.宽();
-  const int8_t* cells = output.数据();
+  const int64_t columns = output.Width();
+  const int8_t* cells = output.Data();
   for (int64_t y = 0; y < height; ++y) {
     const int8_t* cell = cells + y * columns;
     // Bottom-up rows: picture row y is stored as file row height - 1 - y.
@@ -147,15 +147,15 @@ std::string DrawBitmap(const 字节矩阵类& output, int64_t width, int64_t hei
   return file;
 }
 
-QrResult 创建二维码(std::string_view content, std::string_view level, int64_t width, int height, int red, int green,
-                    int blue, int holeSize) {
+QrResult CreateQrBmp(std::string_view content, std::string_view level, int64_t width, int height, int red, int green,
+                     int blue, int holeSize) {
   QrResult result;
   try {
     // The program's texts end at their first zero byte.
     std::string gbk = gbk::FromUtf8(content.substr(0, std::min(content.find('\0'), content.size())));
     if (OnlyBlanks(gbk)) RaiseQrError(kModule, "编码", "没有编码内容");
     const std::string upper = ToUpperAscii(level);
-    const 容错级别类* ecLevel = upper.size() == 1 ? 二维码类::取容错级别_按名称(upper[0]) : nullptr;
+    const ErrorCorrectionLevel* ecLevel = upper.size() == 1 ? QrCode::LevelByName(upper[0]) : nullptr;
     if (ecLevel == nullptr) RaiseQrError(kModule, "创建二维码", "容错等级必须为L、M、Q、H四个之一。");
     if (width <= 0) width = kDefaultSize;
     if (height <= 0) height = kDefaultSize;
@@ -164,10 +164,10 @@ QrResult 创建二维码(std::string_view content, std::string_view level, int64
       RaiseQrError(kModule, "创建二维码", "图片尺寸过大");
 
     std::lock_guard<std::mutex> guard(EntryLock());
-    二维码类& record = ModuleRecord();
-    编码类 encoder;
-    encoder.编码(gbk, *ecLevel, record);
-    const 字节矩阵类 output = ScaleToOutput(*record.矩阵, width, height);
+    QrCode& record = ModuleRecord();
+    Encoder encoder;
+    encoder.Encode(gbk, *ecLevel, record);
+    const ByteMatrix output = ScaleToOutput(*record.matrix, width, height);
     result.bmp = DrawBitmap(output, width, height, red, green, blue, holeSize);
     result.ok = true;
   } catch (const QrError& e) {
@@ -186,11 +186,11 @@ QrResult 创建二维码(std::string_view content, std::string_view level, int64
 
 void InitQrModule() {
   // A one-character encoding touches every shared table once.
-  二维码类 scratch;
-  编码类().编码("0", *二维码类::取容错级别_按名称('L'), scratch);
+  QrCode scratch;
+  Encoder().Encode("0", *QrCode::LevelByName('L'), scratch);
 }
 
-二维码类 最近二维码() {
+QrCode LastQrCode() {
   std::lock_guard<std::mutex> guard(EntryLock());
   return ModuleRecord();
 }

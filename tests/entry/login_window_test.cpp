@@ -227,11 +227,11 @@ class LoginWindowTest : public QObject {
     auto w = MakeWindow(nullptr);
     sim_->ClearRequestLog();
     messages_.clear();
-    w->编辑框_登录账号.SetText(account.toStdString());
-    w->编辑框_登录密码.SetText(password.toStdString());
-    w->超级按钮_登录.Click();
-    QCOMPARE(QString::fromStdString(w->编辑框_登录账号.Text()), accountAfter);
-    QCOMPARE(QString::fromStdString(w->编辑框_登录密码.Text()), passwordAfter);
+    w->accountBox.SetText(account.toStdString());
+    w->passwordBox.SetText(password.toStdString());
+    w->loginButton.Click();
+    QCOMPARE(QString::fromStdString(w->accountBox.Text()), accountAfter);
+    QCOMPARE(QString::fromStdString(w->passwordBox.Text()), passwordAfter);
     QCOMPARE(messages_.size(), size_t(1));  // the rule's message, or the server's refusal
     QCOMPARE(messages_[0].second, 32);
     if (!message.isEmpty()) {
@@ -261,8 +261,8 @@ class LoginWindowTest : public QObject {
     MemorySecretStore secrets;
     auto w = MakeWindow(&secrets);
     messages_.clear();
-    w->编辑框_登录账号.SetText("user01");
-    w->编辑框_登录密码.SetText("secret1");
+    w->accountBox.SetText("user01");
+    w->passwordBox.SetText("secret1");
     w->Login();
     QCOMPARE(hallsOpened_, proceeds ? 1 : 0);
     if (proceeds) {
@@ -294,8 +294,8 @@ class LoginWindowTest : public QObject {
     auto w = MakeWindow(&secrets);
     const std::string account = Account(*sim_, "商户");
     QVERIFY(!account.empty());
-    w->编辑框_登录账号.SetText(account);
-    w->编辑框_登录密码.SetText(Password(*sim_, "商户"));
+    w->accountBox.SetText(account);
+    w->passwordBox.SetText(Password(*sim_, "商户"));
     w->Login();
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(messages_[0].first, std::string("商户帐号禁止登录岚汐客户端"));
@@ -311,9 +311,9 @@ class LoginWindowTest : public QObject {
     const std::string account = Account(*sim_, "用户"), password = Password(*sim_, "用户");
     {
       auto first = MakeWindow(&secrets);
-      QCOMPARE(first->编辑框_登录账号.Text(), std::string());
-      first->编辑框_登录账号.SetText(account);
-      first->编辑框_登录密码.SetText(password);
+      QCOMPARE(first->accountBox.Text(), std::string());
+      first->accountBox.SetText(account);
+      first->passwordBox.SetText(password);
       first->Login();
       QCOMPARE(hallsOpened_, 1);
     }
@@ -321,20 +321,20 @@ class LoginWindowTest : public QObject {
     QCOMPARE(ReadRemembered(), account + "|*keychain*");
     {
       auto second = MakeWindow(&secrets);
-      QCOMPARE(second->编辑框_登录账号.Text(), account);
-      QCOMPARE(second->编辑框_登录密码.Text(), password);
+      QCOMPARE(second->accountBox.Text(), account);
+      QCOMPARE(second->passwordBox.Text(), password);
     }
     // Without a reachable secret store only the account comes back.
     secrets.SetReachable(false);
     {
       auto third = MakeWindow(&secrets);
-      QCOMPARE(third->编辑框_登录账号.Text(), account);
-      QCOMPARE(third->编辑框_登录密码.Text(), std::string());
+      QCOMPARE(third->accountBox.Text(), account);
+      QCOMPARE(third->passwordBox.Text(), std::string());
     }
     {
       auto noStore = MakeWindow(nullptr);
-      QCOMPARE(noStore->编辑框_登录账号.Text(), account);
-      QCOMPARE(noStore->编辑框_登录密码.Text(), std::string());
+      QCOMPARE(noStore->accountBox.Text(), account);
+      QCOMPARE(noStore->passwordBox.Text(), std::string());
     }
   }
 
@@ -354,8 +354,8 @@ class LoginWindowTest : public QObject {
     { auto w = MakeWindow(&secrets); }  // creates the library and tables
     WriteRemembered(stored.toStdString());
     auto w = MakeWindow(&secrets);
-    QCOMPARE(QString::fromStdString(w->编辑框_登录账号.Text()), account);
-    QCOMPARE(QString::fromStdString(w->编辑框_登录密码.Text()), password);
+    QCOMPARE(QString::fromStdString(w->accountBox.Text()), account);
+    QCOMPARE(QString::fromStdString(w->passwordBox.Text()), password);
   }
 
   void preLoginSetsServiceQq() {
@@ -429,19 +429,19 @@ class LoginWindowTest : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(run + "/lanxi-client.gx"), 2000);
-    QCOMPARE(w->时钟1.Period(), 100);
+    QCOMPARE(w->cleanupTimer.Period(), 100);
     // A successful login stops it.
-    w->编辑框_登录账号.SetText(Account(*sim_, "用户"));
-    w->编辑框_登录密码.SetText(Password(*sim_, "用户"));
+    w->accountBox.SetText(Account(*sim_, "用户"));
+    w->passwordBox.SetText(Password(*sim_, "用户"));
     w->Login();
     QCOMPARE(hallsOpened_, 1);
-    QCOMPARE(w->时钟1.Period(), 0);
+    QCOMPARE(w->cleanupTimer.Period(), 0);
   }
 
   void bannerStripSlides() {
     Timings().bannerPauseMs = 400;
     auto w = MakeWindow(nullptr);
-    QVERIFY(!w->图片框1.Visible());
+    QVERIFY(!w->bannerTemplate.Visible());
     const auto& clones = w->BannerClones();
     QCOMPARE(clones.size(), size_t(4));
     for (int k = 0; k < 4; ++k) {
@@ -476,8 +476,8 @@ class LoginWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w));
     if (login) {
       w->Create();
-      w->编辑框_登录账号.SetText(Account(*sim_, "用户"));
-      w->编辑框_登录密码.SetText(Password(*sim_, "用户"));
+      w->accountBox.SetText(Account(*sim_, "用户"));
+      w->passwordBox.SetText(Password(*sim_, "用户"));
     }
     sim_->SetServiceDelayMs(slowGroup.toStdString(), 400);
     QWindow* window = w->windowHandle();

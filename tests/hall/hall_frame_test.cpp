@@ -110,27 +110,27 @@ class HallFrameTest : public QObject {
           ++stopped;
         });
       }
-      w.高级选择夹2.SetCurrentPage(kPageRecharge);
+      w.frame.pages.SetCurrentPage(kPageRecharge);
       Activate(w);
       QVERIFY2(!login.isVisible(), "the login window must be closed");
-      QVERIFY(w.透明标签_开发文档.IsLink());
-      QCOMPARE(w.状态条1.CellText(0), std::string("用 户 ："));
-      QCOMPARE(w.状态条1.CellText(1), std::string("demo01"));
-      QCOMPARE(w.状态条1.CellText(3), std::string("88.50"));
-      QCOMPARE(w.状态条1.CellText(4), std::string("联系客服QQ：123456"));
-      QCOMPARE(QString::fromStdString(w.状态条1.CellText(5)), cell5);
-      QCOMPARE(w.状态条1.CellText(6), std::string("版本：6.6"));
-      QCOMPARE(w.组合框_地区.Count(), 33);
-      QCOMPARE(w.组合框_地区.ItemText(0), std::string("默认"));
-      QCOMPARE(w.组合框_地区.ItemText(32), std::string("香港"));
-      QCOMPARE(w.组合框_地区.CurrentText(), std::string("默认"));
-      QCOMPARE(w.高级选择夹2.CurrentPage(), 0);
+      QVERIFY(w.numbers.documentation.IsLink());
+      QCOMPARE(w.frame.status.CellText(0), std::string("用 户 ："));
+      QCOMPARE(w.frame.status.CellText(1), std::string("demo01"));
+      QCOMPARE(w.frame.status.CellText(3), std::string("88.50"));
+      QCOMPARE(w.frame.status.CellText(4), std::string("联系客服QQ：123456"));
+      QCOMPARE(QString::fromStdString(w.frame.status.CellText(5)), cell5);
+      QCOMPARE(w.frame.status.CellText(6), std::string("版本：6.6"));
+      QCOMPARE(w.numbers.region.Count(), 33);
+      QCOMPARE(w.numbers.region.ItemText(0), std::string("默认"));
+      QCOMPARE(w.numbers.region.ItemText(32), std::string("香港"));
+      QCOMPARE(w.numbers.region.CurrentText(), std::string("默认"));
+      QCOMPARE(w.frame.pages.CurrentPage(), 0);
       QTRY_COMPARE(started.load(), 4);
       // A second activation repeats nothing.
       login.show();
       w.activateWindow();
       QTest::qWait(20);
-      QCOMPARE(w.组合框_地区.Count(), 33);
+      QCOMPARE(w.numbers.region.Count(), 33);
       QVERIFY(login.isVisible());
       QCOMPARE(stopped.load(), 0);
     }
@@ -166,8 +166,8 @@ class HallFrameTest : public QObject {
     auto* b = w.findChild<QAbstractButton*>(button);
     QVERIFY2(b, qPrintable("no button " + button));
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(w.高级选择夹2.CurrentPage(), page);
-    QCOMPARE(QString::fromStdString(w.高级选择夹2.PageTitle(page)), title);
+    QCOMPARE(w.frame.pages.CurrentPage(), page);
+    QCOMPARE(QString::fromStdString(w.frame.pages.PageTitle(page)), title);
     QVERIFY2(b->hasFocus(), "the button must take the focus");
     const std::vector<std::string> want =
         refresh.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{refresh.toStdString()};
@@ -185,10 +185,10 @@ class HallFrameTest : public QObject {
     RecordHooks(w, calls);
     w.hooks.loadProjectList = [&] {
       calls.Add("loadProjectList");
-      w.高级选择夹2.SetCurrentPage(kPageRechargeRecords);
+      w.frame.pages.SetCurrentPage(kPageRechargeRecords);
     };
     Activate(w);
-    w.高级选择夹2.SetCurrentPage(kPageProjects);
+    w.frame.pages.SetCurrentPage(kPageProjects);
     // The inner change reports page 6 itself; the outer handler then finds 6 too.
     QCOMPARE(Join(calls.Get()), std::string("loadProjectList,loadRechargeRecords,loadRechargeRecords"));
   }
@@ -249,15 +249,15 @@ class HallFrameTest : public QObject {
       auto* table = w.findChild<QTableWidget*>(c.list);
       QVERIFY2(table, c.name);
       // Show the list's page so the click lands on it.
-      for (int p = 0; p < w.高级选择夹2.PageCount(); ++p)
-        if (w.高级选择夹2.Page(p)->isAncestorOf(table)) w.高级选择夹2.SetCurrentPage(p);
+      for (int p = 0; p < w.frame.pages.PageCount(); ++p)
+        if (w.frame.pages.Page(p)->isAncestorOf(table)) w.frame.pages.SetCurrentPage(p);
       ui::ReportList list = table;
       for (const auto& row : c.rows) {
         const int r = list.AppendRow(row[0]);
         for (size_t col = 1; col < row.size(); ++col) list.SetCellText(r, int(col), row[col]);
       }
-      if (*c.chooser) w.组合框_取号_项目列表.AddItem(c.chooser);
-      w.选择框_已收藏项目列表.SetChecked(c.favourites);
+      if (*c.chooser) w.numbers.chooser.AddItem(c.chooser);
+      w.projects.favouritesOnly.SetChecked(c.favourites);
       w.Threads().StopAll();  // the page's own refresh is not what this case checks
       calls.names.clear();
 
@@ -295,9 +295,9 @@ class HallFrameTest : public QObject {
       workerStopped = true;
     }};
     Activate(w);
-    w.高级选择夹2.SetCurrentPage(kPageRecharge);
-    w.超级列表框_取码_列表框.AppendRow("1");
-    w.组合框_取号_项目列表.AddItem("[1001]某站 - [价格]：1.5");
+    w.frame.pages.SetCurrentPage(kPageRecharge);
+    w.numbers.numbers.Control().AppendRow("1");
+    w.numbers.chooser.AddItem("[1001]某站 - [价格]：1.5");
     std::vector<std::pair<std::string, int>> boxes;
     int answer = ui::Cancel;
     ui::SetMessageBoxHandler([&](const std::string& text, int style) {
@@ -307,9 +307,9 @@ class HallFrameTest : public QObject {
     QVERIFY2(!w.close(), "Cancel must keep the window open");
     QCOMPARE(boxes, (std::vector<std::pair<std::string, int>>{{"退出用户端", ui::StyleOkCancel}}));
     QVERIFY(w.isVisible());
-    QCOMPARE(w.高级选择夹2.CurrentPage(), int(kPageRecharge));
-    QCOMPARE(w.超级列表框_取码_列表框.RowCount(), 1);
-    QCOMPARE(w.组合框_取号_项目列表.Count(), 1);
+    QCOMPARE(w.frame.pages.CurrentPage(), int(kPageRecharge));
+    QCOMPARE(w.numbers.numbers.Control().RowCount(), 1);
+    QCOMPARE(w.numbers.chooser.Count(), 1);
     QCOMPARE(w.Threads().Running(), 1);
     QVERIFY(!workerStopped);
     QVERIFY(calls.Get().empty());
@@ -339,13 +339,149 @@ class HallFrameTest : public QObject {
         {"状态条1", 0, {0, 586}},
     };
     for (const auto& c : cases) {
-      w.高级选择夹2.SetCurrentPage(c.page);
+      w.frame.pages.SetCurrentPage(c.page);
       auto* control = w.findChild<QWidget*>(c.name);
       QVERIFY2(control, c.name);
       const QPoint at = control->mapTo(&w, QPoint(0, 0));
       QVERIFY2(at == c.at, qPrintable(QString("%1 at %2,%3").arg(c.name).arg(at.x()).arg(at.y())));
       QVERIFY2(control->isVisible(), c.name);
     }
+  }
+
+  // Every member of every page bundle holds the control of its design name,
+  // and every bundle carries the window and the status bar.
+  void pageBundlesHoldTheirControls() {
+    HallWindow w;
+    const std::pair<ui::Control, const char*> cases[] = {
+        {w.frame.receiveSmsButton, "超级按钮_接收短信"},
+        {w.frame.projectsButton, "超级按钮_项目列表"},
+        {w.frame.exclusiveDockingButton, "超级按钮_专属对接"},
+        {w.frame.publicDockingButton, "超级按钮_公开对接"},
+        {w.frame.smsRecordsButton, "超级按钮_消费记录"},
+        {w.frame.rechargeButton, "超级按钮_补充余额"},
+        {w.frame.rechargeRecordsButton, "超级按钮_充值记录"},
+        {w.frame.profileButton, "超级按钮_更改资料"},
+        {w.frame.animation, "动画框1"},
+        {w.frame.pages, "高级选择夹2"},
+        {w.frame.status, "状态条1"},
+        {w.frame.idleProgress, "进度条8"},
+        {w.frame.reading, "标签_读取2"},
+        {w.projects.loading, "进度条1"},
+        {w.rechargeRecords.loading, "进度条2"},
+        {w.exclusiveDocking.loading, "进度条3"},
+        {w.smsRecords.loading, "进度条4"},
+        {w.publicDocking.loading, "进度条7"},
+        {w.numbers.chooserCaption, "透明标签15"},
+        {w.numbers.chooser, "组合框_取号_项目列表"},
+        {w.numbers.refreshChooser, "按钮_取号刷新"},
+        {w.numbers.searchText, "编辑框1"},
+        {w.numbers.search, "按钮_查找"},
+        {w.numbers.regionCaption, "透明标签17"},
+        {w.numbers.region, "组合框_地区"},
+        {w.numbers.cardCaption, "透明标签18"},
+        {w.numbers.card, "组合框_卡型"},
+        {w.numbers.carrierCaption, "透明标签1"},
+        {w.numbers.carrier, "组合框_运营商"},
+        {w.numbers.countCaption, "透明标签19"},
+        {w.numbers.count, "编辑框_取号_获取数量"},
+        {w.numbers.take, "按钮_取号_获取号码"},
+        {w.numbers.namedCaption, "透明标签20"},
+        {w.numbers.namedNumber, "编辑框_取号_指定"},
+        {w.numbers.takeNamed, "按钮_取号_指定"},
+        {w.numbers.blacklistAll, "按钮_取号_全部加黑"},
+        {w.numbers.releaseAll, "按钮_取号全部释放"},
+        {w.numbers.progress, "透明标签_取号_状态提示"},
+        {w.numbers.numbers.Control(), "超级列表框_取码_列表框"},
+        {w.numbers.documentation, "透明标签_开发文档"},
+        {w.projects.projects, "超级列表框_项目列表_收短信"},
+        {w.projects.searchCaption, "透明标签_项目列表_收短信_搜索标签"},
+        {w.projects.searchText, "编辑框_项目列表_收短信_搜索项目"},
+        {w.projects.search, "按钮_项目列表_收短信_搜索"},
+        {w.projects.refresh, "按钮_项目列表_收短信_刷新"},
+        {w.projects.favouritesOnly, "选择框_已收藏项目列表"},
+        {w.projects.applyProject, "超级按钮1"},
+        {w.exclusiveDocking.dockings, "超级列表框_专属列表"},
+        {w.exclusiveDocking.codeCaption, "透明标签12"},
+        {w.exclusiveDocking.code, "编辑框_加入对接"},
+        {w.exclusiveDocking.join, "按钮1_加入对接"},
+        {w.exclusiveDocking.remove, "超级按钮_删除对接"},
+        {w.publicDocking.dockings, "超级列表框_公开专属列表"},
+        {w.publicDocking.searchCaption, "标签1"},
+        {w.publicDocking.searchText, "编辑框_公开专属列表"},
+        {w.publicDocking.search, "按钮3"},
+        {w.publicDocking.refresh, "按钮1"},
+        {w.smsRecords.records, "超级列表框_短信明细"},
+        {w.smsRecords.totalCaption, "透明标签33"},
+        {w.smsRecords.total, "透明标签34"},
+        {w.smsRecords.searchCaption, "透明标签31"},
+        {w.smsRecords.searchText, "编辑框_短信明细_搜索"},
+        {w.smsRecords.search, "按钮_短信明细_搜索"},
+        {w.smsRecords.refresh, "超级按钮_短信明细_刷新"},
+        {w.smsRecords.firstPage, "超级按钮_短信明细_首页"},
+        {w.smsRecords.previousPage, "超级按钮_短信明细_上一页"},
+        {w.smsRecords.nextPage, "超级按钮_短信明细_下一页"},
+        {w.smsRecords.pageNumber, "透明标签_短信明细_页数"},
+        {w.recharge.orderBox, "分组框3"},
+        {w.recharge.notice, "透明标签4"},
+        {w.recharge.amountCaption, "透明标签14"},
+        {w.recharge.amount, "编辑框_金额"},
+        {w.recharge.submitOrder, "超级按钮2"},
+        {w.recharge.closeOrder, "超级按钮4"},
+        {w.recharge.wechatQr, "单选框1"},
+        {w.recharge.wechatQrLabel, "透明标签16"},
+        {w.recharge.alipayQr, "单选框3"},
+        {w.recharge.alipayQrLabel, "透明标签26"},
+        {w.recharge.wechatWeb, "单选框4"},
+        {w.recharge.wechatWebLabel, "透明标签32"},
+        {w.recharge.alipayWeb, "单选框2"},
+        {w.recharge.alipayWebLabel, "透明标签21"},
+        {w.recharge.divider, "分隔条1"},
+        {w.recharge.paymentCode, "图片框1"},
+        {w.recharge.pageNote, "透明标签6"},
+        {w.rechargeRecords.records, "超级列表框_充值记录"},
+        {w.profile.withdrawalCaption, "透明标签24"},
+        {w.profile.withdrawalAmount, "编辑框_开发者提现申请"},
+        {w.profile.applyWithdrawal, "超级按钮3"},
+        {w.profile.withdrawalRules, "透明标签25"},
+        {w.profile.editProfile, "透明标签2"},
+        {w.profile.securityBox, "分组框2"},
+        {w.profile.oldQuestionCaption, "透明标签3"},
+        {w.profile.oldQuestion, "编辑框_旧密保问题"},
+        {w.profile.oldAnswerCaption, "透明标签5"},
+        {w.profile.oldAnswer, "编辑框_旧的密保答案"},
+        {w.profile.newQuestionCaption, "透明标签7"},
+        {w.profile.newQuestion, "编辑框_要修改的密保问题"},
+        {w.profile.newAnswerCaption, "透明标签13"},
+        {w.profile.newAnswer, "编辑框_要修改的密保答案"},
+        {w.profile.saveSecurity, "按钮_修改安全信息_保存"},
+        {w.profile.passwordBox, "分组框1"},
+        {w.profile.passwordQuestionCaption, "透明标签8"},
+        {w.profile.passwordQuestion, "编辑框_密码的密保问题"},
+        {w.profile.passwordAnswerCaption, "透明标签9"},
+        {w.profile.passwordAnswer, "编辑框_修改密码_密保答案"},
+        {w.profile.newPasswordCaption, "透明标签10"},
+        {w.profile.newPassword, "编辑框_修改密码_新密码"},
+        {w.profile.confirmPasswordCaption, "透明标签11"},
+        {w.profile.confirmPassword, "编辑框_修改密码_确认码"},
+        {w.profile.savePassword, "按钮_修改密码_保存"},
+        {w.numbers.smsDetails, "超级列表框_短信明细"},
+        {w.numbers.recharges, "超级列表框_充值记录"},
+    };
+    for (const auto& [handle, name] : cases) {
+      QVERIFY2(handle.Widget(), name);
+      QCOMPARE(handle.Widget()->objectName(), QString::fromUtf8(name));
+      QVERIFY2(w.isAncestorOf(handle.Widget()), name);
+    }
+    QCOMPARE(w.recharge.paymentCodeTimer.Period(), 0);
+    for (const ui::Window& hall : {w.frame.hall, w.numbers.hall, w.projects.hall, w.exclusiveDocking.hall,
+                                   w.publicDocking.hall, w.smsRecords.hall, w.recharge.hall, w.rechargeRecords.hall,
+                                   w.profile.hall})
+      QCOMPARE(hall.Widget(), static_cast<QWidget*>(&w));
+    for (const ui::StatusBar& status : {w.numbers.status, w.projects.status, w.exclusiveDocking.status,
+                                        w.publicDocking.status, w.smsRecords.status, w.recharge.status,
+                                        w.rechargeRecords.status, w.profile.status})
+      QCOMPARE(status.Widget(), w.frame.status.Widget());
+    QCOMPARE(NumbersPage::Of(w).chooser.Widget(), w.numbers.chooser.Widget());
   }
 
   void chooserProjectIds() {

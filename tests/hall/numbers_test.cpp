@@ -692,12 +692,12 @@ class NumbersTest : public QObject {
     h.Choose(chooser_text::kNothingFound);
     QTest::qWait(200);
     h.page.numbers.Write(a, {{numcol::kCode, "4321"}, {numcol::kSms, "【京东】验证码4321"}});
-    ui::ReportList details = h.w.超级列表框_短信明细;
+    ui::ReportList details = h.w.smsRecords.records;
     details.AppendRow("1");
     details.SetCellText(0, 3, "13811112222");
     details.SetCellText(0, 6, "明细短信");
     details.AppendRow("");
-    ui::ReportList orders = h.w.超级列表框_充值记录;
+    ui::ReportList orders = h.w.rechargeRecords.records;
     orders.AppendRow("1");
     orders.SetCellText(0, 1, "LX2026");
     orders.AppendRow("2");

@@ -18,7 +18,7 @@
 namespace lanxi {
 namespace {
 
-const 容错级别类& Level(char name) { return *二维码类::取容错级别_按名称(name); }
+const ErrorCorrectionLevel& Level(char name) { return *QrCode::LevelByName(name); }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string s;
@@ -34,19 +34,19 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 TEST(QrEncoder, ModeChoice) {
   struct Case {
     std::string content;
-    const 模式类& mode;
+    const Mode& mode;
   } cases[] = {
-      {"01234567", 二维码类::数字模式()},
-      {"HELLO WORLD", 二维码类::字母数字模式()},
-      {"12AB $%*+-./:", 二维码类::字母数字模式()},
-      {"hello", 二维码类::字节模式()},
-      {"HELLO world", 二维码类::字节模式()},
-      {gbk::FromUtf8("中1"), 二维码类::字节模式()},
-      {"", 二维码类::字节模式()},
+      {"01234567", QrCode::NumericMode()},
+      {"HELLO WORLD", QrCode::AlphanumericMode()},
+      {"12AB $%*+-./:", QrCode::AlphanumericMode()},
+      {"hello", QrCode::ByteMode()},
+      {"HELLO world", QrCode::ByteMode()},
+      {gbk::FromUtf8("中1"), QrCode::ByteMode()},
+      {"", QrCode::ByteMode()},
   };
   for (const auto& c : cases) {
-    编码类 encoder;
-    EXPECT_STREQ(encoder.选择模式(c.content).名称, c.mode.名称) << "content '" << c.content << "'";
+    Encoder encoder;
+    EXPECT_STREQ(encoder.ChooseMode(c.content).name, c.mode.name) << "content '" << c.content << "'";
   }
 }
 
@@ -54,45 +54,52 @@ TEST(QrEncoder, DataBitsOfNumericAndAlphanumeric) {
   // The standard's own examples.
   struct Case {
     std::string content;
-    const 模式类& mode;
+    const Mode& mode;
     std::string bits;
   } cases[] = {
-      {"01234567", 二维码类::数字模式(), "0000001100" "0101011001" "1000011"},
-      {"0123", 二维码类::数字模式(), "0000001100" "0011"},
-      {"AC-42", 二维码类::字母数字模式(), "00111001110" "11100111001" "000010"},
+      {"01234567", QrCode::NumericMode(),
+       "0000001100"
+       "0101011001"
+       "1000011"},
+      {"0123", QrCode::NumericMode(),
+       "0000001100"
+       "0011"},
+      {"AC-42", QrCode::AlphanumericMode(),
+       "00111001110"
+       "11100111001"
+       "000010"},
   };
   for (const auto& c : cases) {
-    编码类 encoder;
-    位向量类 bits;
-    encoder.按模式追加数据位(c.content, c.mode, bits);
-    EXPECT_EQ(bits.到字符串(), c.bits) << c.content;
+    Encoder encoder;
+    BitVector bits;
+    encoder.AppendDataBits(c.content, c.mode, bits);
+    EXPECT_EQ(bits.ToString(), c.bits) << c.content;
   }
 }
 
 // "01234567" at 1-M, the standard's worked example: header, data, terminator,
 // pad bytes and the ten Reed-Solomon bytes.
 TEST(QrEncoder, CodewordsOfTheStandardExample) {
-  编码类 encoder;
-  二维码类 qr;
+  Encoder encoder;
+  QrCode qr;
   const std::string content = "01234567";
-  const 模式类& mode = encoder.选择模式(content);
-  位向量类 data;
-  encoder.按模式追加数据位(content, mode, data);
-  encoder.初始化二维码(data.字节数(), Level('M'), qr);
-  ASSERT_EQ(qr.版本, 1);
-  EXPECT_EQ(qr.数据字节数, 16);
-  EXPECT_EQ(qr.容错字节数, 10);
-  位向量类 bits;
-  encoder.追加模式信息(mode, bits);
-  encoder.追加长度信息(static_cast<int>(content.size()), qr.版本, mode, bits);
-  bits.追加位向量(data);
-  encoder.结束数据位(qr.数据字节数, bits);
-  EXPECT_EQ(Hex(bits.到字节()), "10 20 0C 56 61 80 EC 11 EC 11 EC 11 EC 11 EC 11");
-  位向量类 final;
-  encoder.交错容错字节(bits, qr.总字节数, qr.数据字节数, qr.RS块数,
-                       二维码类::取版本_通过版本号(1).取容错块(Level('M')), final);
-  EXPECT_EQ(Hex(final.到字节()),
-            "10 20 0C 56 61 80 EC 11 EC 11 EC 11 EC 11 EC 11 A5 24 D4 C1 ED 36 C7 87 2C 55");
+  const Mode& mode = encoder.ChooseMode(content);
+  BitVector data;
+  encoder.AppendDataBits(content, mode, data);
+  encoder.ChooseVersion(data.SizeInBytes(), Level('M'), qr);
+  ASSERT_EQ(qr.version, 1);
+  EXPECT_EQ(qr.numDataBytes, 16);
+  EXPECT_EQ(qr.numEcBytes, 10);
+  BitVector bits;
+  encoder.AppendModeInfo(mode, bits);
+  encoder.AppendLengthInfo(static_cast<int>(content.size()), qr.version, mode, bits);
+  bits.AppendBitVector(data);
+  encoder.TerminateBits(qr.numDataBytes, bits);
+  EXPECT_EQ(Hex(bits.ToBytes()), "10 20 0C 56 61 80 EC 11 EC 11 EC 11 EC 11 EC 11");
+  BitVector final;
+  encoder.InterleaveWithEcBytes(bits, qr.numTotalBytes, qr.numDataBytes, qr.numRSBlocks,
+                                QrCode::VersionByNumber(1).EcBlocksFor(Level('M')), final);
+  EXPECT_EQ(Hex(final.ToBytes()), "10 20 0C 56 61 80 EC 11 EC 11 EC 11 EC 11 EC 11 A5 24 D4 C1 ED 36 C7 87 2C 55");
 }
 
 TEST(QrEncoder, TerminatorAndPadBytes) {
@@ -107,11 +114,11 @@ TEST(QrEncoder, TerminatorAndPadBytes) {
       {32, 4, ""},               // exactly full
   };
   for (const auto& c : cases) {
-    编码类 encoder;
-    位向量类 bits;
-    for (int i = 0; i < c.bits; ++i) bits.追加位(1);
-    encoder.结束数据位(c.dataBytes, bits);
-    std::vector<uint8_t> bytes = bits.到字节();
+    Encoder encoder;
+    BitVector bits;
+    for (int i = 0; i < c.bits; ++i) bits.AppendBit(1);
+    encoder.TerminateBits(c.dataBytes, bits);
+    std::vector<uint8_t> bytes = bits.ToBytes();
     bytes.erase(bytes.begin(), bytes.begin() + c.bits / 8);
     EXPECT_EQ(Hex(bytes), c.tail) << c.bits << " bits into " << c.dataBytes << " bytes";
   }
@@ -127,25 +134,26 @@ TEST(QrEncoder, FormatAndVersionInformation) {
       {'M', 0, "101010000010010"}, {'H', 7, "000100000111011"},
   };
   for (const auto& f : formats) {
-    位向量类 bits;
-    矩阵应用类::标记类型信息位(Level(f.level), f.mask, bits);
-    EXPECT_EQ(bits.到字符串(), f.bits) << f.level << f.mask;
+    BitVector bits;
+    MatrixBuilder::MakeFormatInfoBits(Level(f.level), f.mask, bits);
+    EXPECT_EQ(bits.ToString(), f.bits) << f.level << f.mask;
   }
-  位向量类 v7;
-  矩阵应用类::标记版本信息位(7, v7);
-  EXPECT_EQ(v7.到字符串(), "000111110010010100");  // 0x07C94
+  BitVector v7;
+  MatrixBuilder::MakeVersionInfoBits(7, v7);
+  EXPECT_EQ(v7.ToString(), "000111110010010100");  // 0x07C94
   // The held table of version words agrees with the BCH code for every version.
-  const std::vector<std::string> words = SplitText(二维码类::版本信息表(), ",");
+  const std::vector<std::string> words = SplitText(QrCode::VersionInfoTable(), ",");
   ASSERT_EQ(words.size(), 34u);
   for (int v = 7; v <= 40; ++v)
-    EXPECT_EQ(ToInt(words[static_cast<size_t>(v - 7)]), (v << 12) | 矩阵应用类::计算BCH码(v, 0x1F25)) << "version " << v;
+    EXPECT_EQ(ToInt(words[static_cast<size_t>(v - 7)]), (v << 12) | MatrixBuilder::CalculateBchCode(v, 0x1F25))
+        << "version " << v;
 }
 
 // ---- penalty rules, read plainly from their statement ----
 
-int PlainPenalty(const 字节矩阵类& m) {
-  const int n = m.宽();
-  auto at = [&](int x, int y, bool columns) { return columns ? m.取值(y, x) : m.取值(x, y); };
+int PlainPenalty(const ByteMatrix& m) {
+  const int n = m.Width();
+  auto at = [&](int x, int y, bool columns) { return columns ? m.Get(y, x) : m.Get(x, y); };
   int penalty = 0;
   for (int columns = 0; columns < 2; ++columns)
     for (int line = 0; line < n; ++line) {
@@ -169,40 +177,40 @@ int PlainPenalty(const 字节矩阵类& m) {
   int dark = 0;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      dark += m.取值(x, y);
+      dark += m.Get(x, y);
       if (x + 1 < n && y + 1 < n) {
-        const int v = m.取值(x, y);
-        if (m.取值(x + 1, y) == v && m.取值(x, y + 1) == v && m.取值(x + 1, y + 1) == v) penalty += 3;
+        const int v = m.Get(x, y);
+        if (m.Get(x + 1, y) == v && m.Get(x, y + 1) == v && m.Get(x + 1, y + 1) == v) penalty += 3;
       }
     }
   const long long p = (100LL * dark - 50LL * n * n) / (static_cast<long long>(n) * n);
   return penalty + static_cast<int>(10 * (std::abs(p) / 5));
 }
 
-位向量类 FinalBits(const std::string& gbkContent, const 容错级别类& level, 二维码类& qr) {
-  编码类 encoder;
-  const 模式类& mode = encoder.选择模式(gbkContent);
-  位向量类 data;
-  encoder.按模式追加数据位(gbkContent, mode, data);
-  encoder.初始化二维码(data.字节数(), level, qr);
-  位向量类 bits;
-  encoder.追加模式信息(mode, bits);
-  encoder.追加长度信息(&mode == &二维码类::字节模式() ? data.字节数() : static_cast<int>(gbkContent.size()), qr.版本,
-                       mode, bits);
-  bits.追加位向量(data);
-  encoder.结束数据位(qr.数据字节数, bits);
-  位向量类 final;
-  encoder.交错容错字节(bits, qr.总字节数, qr.数据字节数, qr.RS块数,
-                       二维码类::取版本_通过版本号(qr.版本).取容错块(level), final);
+BitVector FinalBits(const std::string& gbkContent, const ErrorCorrectionLevel& level, QrCode& qr) {
+  Encoder encoder;
+  const Mode& mode = encoder.ChooseMode(gbkContent);
+  BitVector data;
+  encoder.AppendDataBits(gbkContent, mode, data);
+  encoder.ChooseVersion(data.SizeInBytes(), level, qr);
+  BitVector bits;
+  encoder.AppendModeInfo(mode, bits);
+  encoder.AppendLengthInfo(&mode == &QrCode::ByteMode() ? data.SizeInBytes() : static_cast<int>(gbkContent.size()),
+                           qr.version, mode, bits);
+  bits.AppendBitVector(data);
+  encoder.TerminateBits(qr.numDataBytes, bits);
+  BitVector final;
+  encoder.InterleaveWithEcBytes(bits, qr.numTotalBytes, qr.numDataBytes, qr.numRSBlocks,
+                                QrCode::VersionByNumber(qr.version).EcBlocksFor(level), final);
   return final;
 }
 
 TEST(QrMask, PenaltyOfAPlainMatrix) {
   // All light, 21 × 21: 42 lines of one 21-module run (3 + 16 each), 400
   // squares of 3, no finder pattern, 0 % dark (|−50| div 5 = 10 → 100).
-  字节矩阵类 light(21, 21, 0);
+  ByteMatrix light(21, 21, 0);
   EXPECT_EQ(PlainPenalty(light), 42 * 19 + 400 * 3 + 100);
-  EXPECT_EQ(掩码辅助类::罚分(BitMatrix::FromByteMatrix(light)), 42 * 19 + 400 * 3 + 100);
+  EXPECT_EQ(MaskRules::Penalty(BitMatrix::FromByteMatrix(light)), 42 * 19 + 400 * 3 + 100);
 }
 
 // Every mask of real symbols of one, two and three words per line: the symbol
@@ -215,36 +223,37 @@ TEST(QrMask, ScorerMatchesFullBuildsAndPlainRules) {
   } cases[] = {{"HELLO WORLD", 'Q'}, {std::string(300, 'x'), 'M'}, {std::string(1500, '7') + "abc", 'L'},
                {std::string(2000, 'z'), 'L'}};
   for (const auto& c : cases) {
-    二维码类 qr;
-    const 位向量类 bits = FinalBits(c.content, Level(c.level), qr);
-    const MaskScorer scorer(bits, Level(c.level), qr.版本);
+    QrCode qr;
+    const BitVector bits = FinalBits(c.content, Level(c.level), qr);
+    const MaskScorer scorer(bits, Level(c.level), qr.version);
     for (int mask = 0; mask < 8; ++mask) {
-      字节矩阵类 full(qr.矩阵宽度, qr.矩阵宽度);
-      矩阵应用类::构建矩阵(bits, Level(c.level), qr.版本, mask, full);
-      EXPECT_TRUE(scorer.Symbol(mask) == BitMatrix::FromByteMatrix(full)) << "version " << qr.版本 << " mask " << mask;
-      EXPECT_EQ(scorer.Penalty(mask), PlainPenalty(full)) << "version " << qr.版本 << " mask " << mask;
+      ByteMatrix full(qr.matrixWidth, qr.matrixWidth);
+      MatrixBuilder::BuildMatrix(bits, Level(c.level), qr.version, mask, full);
+      EXPECT_TRUE(scorer.Symbol(mask) == BitMatrix::FromByteMatrix(full))
+          << "version " << qr.version << " mask " << mask;
+      EXPECT_EQ(scorer.Penalty(mask), PlainPenalty(full)) << "version " << qr.version << " mask " << mask;
     }
   }
 }
 
 TEST(QrMask, EqualPenaltiesKeepTheLowerMask) {
   // "15751" at L: masks 2 and 5 share the lowest penalty.
-  二维码类 qr;
-  const 位向量类 bits = FinalBits("15751", Level('L'), qr);
+  QrCode qr;
+  const BitVector bits = FinalBits("15751", Level('L'), qr);
   std::vector<int> plain;
   for (int mask = 0; mask < 8; ++mask) {
-    字节矩阵类 full(qr.矩阵宽度, qr.矩阵宽度);
-    矩阵应用类::构建矩阵(bits, Level('L'), qr.版本, mask, full);
+    ByteMatrix full(qr.matrixWidth, qr.matrixWidth);
+    MatrixBuilder::BuildMatrix(bits, Level('L'), qr.version, mask, full);
     plain.push_back(PlainPenalty(full));
   }
   const int lowest = *std::min_element(plain.begin(), plain.end());
   ASSERT_EQ(plain[2], lowest);
   ASSERT_EQ(plain[5], lowest);
-  编码类 encoder;
-  二维码类 encoded;
-  encoder.编码("15751", Level('L'), encoded);
-  EXPECT_EQ(encoded.掩图, 2);
-  EXPECT_EQ(encoder.掩图罚分(), plain);
+  Encoder encoder;
+  QrCode encoded;
+  encoder.Encode("15751", Level('L'), encoded);
+  EXPECT_EQ(encoded.maskPattern, 2);
+  EXPECT_EQ(encoder.MaskPenalties(), plain);
 }
 
 TEST(QrErrors, ConsistencyChecksRaiseTheirPrompt) {
@@ -252,43 +261,43 @@ TEST(QrErrors, ConsistencyChecksRaiseTheirPrompt) {
     std::function<void()> raise;
     std::string source, method, message;
   } cases[] = {
-      {[] { 二维码类::取版本_通过版本号(41); }, "二维码类", "取版本_通过版本号", "版本号不在0到40之间。当前版本号：41"},
-      {[] { 二维码类::取版本_通过维长度(23); }, "二维码类", "取版本_通过维长度", "维长度不为4的位数加1。当前维数：23"},
-      {[] { 二维码类::取容错级别_按索引(5); }, "二维码类", "取容错级别_按索引", "索引异常。当前索引：5"},
-      {[] { 位向量类().取位值(0); }, "位向量类", "取位值", "索引超限"},
-      {[] { 位向量类().追加位(2); }, "位向量类", "追加位", "位数据只能是0或1"},
+      {[] { QrCode::VersionByNumber(41); }, "二维码类", "取版本_通过版本号", "版本号不在0到40之间。当前版本号：41"},
+      {[] { QrCode::VersionByDimension(23); }, "二维码类", "取版本_通过维长度", "维长度不为4的位数加1。当前维数：23"},
+      {[] { QrCode::LevelByOrdinal(5); }, "二维码类", "取容错级别_按索引", "索引异常。当前索引：5"},
+      {[] { BitVector().Get(0); }, "位向量类", "取位值", "索引超限"},
+      {[] { BitVector().AppendBit(2); }, "位向量类", "追加位", "位数据只能是0或1"},
       {[] {
-         位向量子类 a;
-         a.追加位(1);
-         a.异或(位向量类());
+         XorableBitVector a;
+         a.AppendBit(1);
+         a.Xor(BitVector());
        },
        "位向量子类", "异或", "两个位向量长度不同，不能做异或运算。"},
-      {[] { 掩码辅助类::取数据掩码位(8, 0, 0); }, "掩码辅助类", "取数据掩码位", "无效的掩图。"},
+      {[] { MaskRules::DataMaskBit(8, 0, 0); }, "掩码辅助类", "取数据掩码位", "无效的掩图。"},
       {[] {
-         const 多项式类 one(QrField(), {1});
-         one.分离(多项式类(QrField(), {0}));
+         const GfPolynomial one(QrField(), {1});
+         one.Divide(GfPolynomial(QrField(), {0}));
        },
        "多项式类", "分离", "除数为0"},
-      {[] { RS编码器类(GF256(0x11B)); }, "RS编码器类", "RS编码器", "GF标识不相同"},
+      {[] { ReedSolomonEncoder(GaloisField(0x11B)); }, "RS编码器类", "RS编码器", "GF标识不相同"},
       {[] {
          std::vector<uint8_t> block(3);
-         RS编码器类(QrField()).编码(block, 3);
+         ReedSolomonEncoder(QrField()).Encode(block, 3);
        },
        "RS编码器类", "编码", "未提供数据字节"},
       {[] {
-         位向量类 bits;
-         bits.追加位串(0, 30);
-         编码类().结束数据位(3, bits);
+         BitVector bits;
+         bits.AppendBits(0, 30);
+         Encoder().TerminateBits(3, bits);
        },
        "编码类", "结束数据位", "数据无法填充"},
       {[] {
-         字节矩阵类 m(21, 21, 0);
-         矩阵应用类::插入基本图形(1, m);
+         ByteMatrix m(21, 21, 0);
+         MatrixBuilder::EmbedBasicPatterns(1, m);
        },
        "矩阵应用类", "插入位置探测图", "方位检测标识异常，当前位置有空值。当前行索引：0；列索引：0"},
       {[] {
-         字节矩阵类 m;
-         m.置字节矩阵({{0, 1}, {1}});
+         ByteMatrix m;
+         m.SetRows({{0, 1}, {1}});
        },
        "字节矩阵类", "置字节矩阵", "不是矩阵"},
   };

@@ -1,4 +1,4 @@
-// The entry 创建二维码 end to end: what it draws is decoded by zbar, a decoder
+// The entry CreateQrBmp end to end: what it draws is decoded by zbar, a decoder
 // written elsewhere, and its pictures are checked pixel by pixel.
 #include <gtest/gtest.h>
 
@@ -57,13 +57,13 @@ TEST(QrImage, ZbarDecodesWhatIsDrawn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QrResult result = 创建二维码(c.content, c.level, c.width, static_cast<int>(c.width));
+    const QrResult result = CreateQrBmp(c.content, c.level, c.width, static_cast<int>(c.width));
     const Picture picture = Draw(result);
-    const 二维码类 qr = 最近二维码();
-    EXPECT_STREQ(qr.模式->名称, c.mode.c_str());
-    EXPECT_EQ(qr.容错级别->名称, c.levelName);
+    const QrCode qr = LastQrCode();
+    EXPECT_STREQ(qr.mode->name, c.mode.c_str());
+    EXPECT_EQ(qr.level->name, c.levelName);
     if (c.version) {
-      EXPECT_EQ(qr.版本, c.version);
+      EXPECT_EQ(qr.version, c.version);
     }
     const std::vector<std::string> decoded = qrtest::ZbarDecode(picture);
     ASSERT_EQ(decoded.size(), 1u) << "zbar found no symbol";
@@ -77,14 +77,14 @@ TEST(QrImage, ZbarDecodesWhatIsDrawn) {
 TEST(QrImage, EveryVersionAndLevelDecodes) {
   for (int v = 1; v <= 40; ++v)
     for (char levelName : {'L', 'M', 'Q', 'H'}) {
-      const 版本类& version = 二维码类::取版本_通过版本号(v);
-      const 容错块类& blocks = version.取容错块(*二维码类::取容错级别_按名称(levelName));
-      const int capacity = version.总字节数 - blocks.容错字节总数() - 3;
+      const Version& version = QrCode::VersionByNumber(v);
+      const EcBlocks& blocks = version.EcBlocksFor(*QrCode::LevelByName(levelName));
+      const int capacity = version.numTotalBytes - blocks.TotalEcBytes() - 3;
       const std::string content = RandomText(static_cast<size_t>(capacity), static_cast<unsigned>(v * 4 + levelName));
-      const int side = (version.维长度() + 4) * 3;
-      const QrResult result = 创建二维码(content, std::string(1, levelName), side, side);
+      const int side = (version.Dimension() + 4) * 3;
+      const QrResult result = CreateQrBmp(content, std::string(1, levelName), side, side);
       ASSERT_TRUE(result.ok) << result.errorText;
-      EXPECT_EQ(最近二维码().版本, v) << levelName;
+      EXPECT_EQ(LastQrCode().version, v) << levelName;
       Picture picture;
       std::string error;
       ASSERT_TRUE(qrtest::ParseBmp(result.bmp, picture, error)) << error;
@@ -110,26 +110,26 @@ TEST(QrImage, ErrorsAreReportedToTheCaller) {
        "异常来源：[编码类]\r\n方法名称：初始化二维码()\r\n异常信息："},
   };
   for (const auto& c : cases) {
-    const QrResult result = 创建二维码(c.content, c.level, c.width, 300);
+    const QrResult result = CreateQrBmp(c.content, c.level, c.width, 300);
     EXPECT_FALSE(result.ok) << c.name;
     EXPECT_TRUE(result.bmp.empty()) << c.name;
     EXPECT_EQ(result.errorTitle, "程序运行异常提示") << c.name;
     EXPECT_EQ(result.errorText, c.text) << c.name;
   }
   // The module keeps working after an error.
-  EXPECT_TRUE(创建二维码("abc").ok);
+  EXPECT_TRUE(CreateQrBmp("abc").ok);
 }
 
 // Compares every pixel with the symbol placed at (left, top) with `scale`
 // pixels per module, the centre square [lo, hi] left white and dark modules in
 // colour(y). Returns the first difference.
-std::string ComparePicture(const Picture& p, const 二维码类& qr, int left, int top, int scale, int lo, int hi,
+std::string ComparePicture(const Picture& p, const QrCode& qr, int left, int top, int scale, int lo, int hi,
                            const std::function<std::array<int, 3>(int)>& colour) {
-  const int n = qr.矩阵宽度;
+  const int n = qr.matrixWidth;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       const int mx = x - left, my = y - top;
-      bool dark = mx >= 0 && my >= 0 && mx < n * scale && my < n * scale && qr.矩阵取值(mx / scale, my / scale);
+      bool dark = mx >= 0 && my >= 0 && mx < n * scale && my < n * scale && qr.ModuleAt(mx / scale, my / scale);
       if (x >= lo && x <= hi && y >= lo && y <= hi) dark = false;
       const std::array<int, 3> want = dark ? colour(y) : std::array<int, 3>{255, 255, 255};
       const std::array<int, 3> got = {p.R(x, y), p.G(x, y), p.B(x, y)};
@@ -148,8 +148,8 @@ TEST(QrImage, PlacementScaleAndCentreSquare) {
   std::string content;
   for (int i = 0; content.empty(); ++i) {
     const std::string candidate = "ORDER" + std::to_string(i);
-    ASSERT_TRUE(创建二维码(candidate, "L", 300, 300).ok);
-    if (最近二维码().矩阵取值(10, 10) == 1) content = candidate;
+    ASSERT_TRUE(CreateQrBmp(candidate, "L", 300, 300).ok);
+    if (LastQrCode().ModuleAt(10, 10) == 1) content = candidate;
   }
   struct Case {
     std::string name;
@@ -166,20 +166,20 @@ TEST(QrImage, PlacementScaleAndCentreSquare) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture p = Draw(创建二维码(content, "L", c.width, c.height, 255, 255, 255, c.holeSize));
+    const Picture p = Draw(CreateQrBmp(content, "L", c.width, c.height, 255, 255, 255, c.holeSize));
     ASSERT_EQ(p.width, c.pictureWidth);
     ASSERT_EQ(p.height, c.pictureHeight);
-    const 二维码类 qr = 最近二维码();
-    ASSERT_EQ(qr.矩阵宽度, 21);
+    const QrCode qr = LastQrCode();
+    ASSERT_EQ(qr.matrixWidth, 21);
     EXPECT_EQ(ComparePicture(p, qr, c.left, c.top, c.scale, c.lo, c.hi, Black), "");
   }
   // The defaults of the entry itself.
-  const Picture p = Draw(创建二维码(content));
+  const Picture p = Draw(CreateQrBmp(content));
   EXPECT_EQ(p.width, 100);
-  EXPECT_EQ(ComparePicture(p, 最近二维码(), 8, 8, 4, 50, 50, Black), "");
+  EXPECT_EQ(ComparePicture(p, LastQrCode(), 8, 8, 4, 50, 50, Black), "");
   // On the 300 × 300 picture the symbol starts 24 pixels in and the centre
   // pixel is white inside a dark module.
-  const Picture big = Draw(创建二维码(content, "L", 300, 300));
+  const Picture big = Draw(CreateQrBmp(content, "L", 300, 300));
   EXPECT_TRUE(big.White(23, 24) && big.White(24, 23) && big.Black(24, 24) && big.Black(107, 24) && big.White(108, 24));
   EXPECT_TRUE(big.White(150, 150) && big.Black(149, 150) && big.Black(151, 150));
 }
@@ -190,16 +190,16 @@ TEST(QrImage, ColourDarkensTowardsTheBottom) {
   } cases[] = {{255, 0, 0}, {100, 200, 50}, {0, 255, 255}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue));
-    const Picture p = Draw(创建二维码("HELLO WORLD", "L", 300, 300, c.red, c.green, c.blue));
+    const Picture p = Draw(CreateQrBmp("HELLO WORLD", "L", 300, 300, c.red, c.green, c.blue));
     auto colour = [&](int y) {
       auto channel = [](double v) { return std::clamp(static_cast<int>(std::trunc(v)), 0, 255); };
       return std::array<int, 3>{channel(c.red - (y + 1) / 4.0), channel(c.green - (y + 1) / 2.0),
                                 channel(c.blue - (y + 1.0))};
     };
-    EXPECT_EQ(ComparePicture(p, 最近二维码(), 24, 24, 12, 150, 150, colour), "");
+    EXPECT_EQ(ComparePicture(p, LastQrCode(), 24, 24, 12, 150, 150, colour), "");
   }
   // Red 255: the red component falls by one every four pixel rows.
-  const Picture red = Draw(创建二维码("HELLO WORLD", "L", 300, 300, 255, 0, 0));
+  const Picture red = Draw(CreateQrBmp("HELLO WORLD", "L", 300, 300, 255, 0, 0));
   EXPECT_EQ(red.R(24, 24), 248);  // 255 - 25/4
   EXPECT_EQ(red.R(24, 27), 248);  // 255 - 28/4
   EXPECT_EQ(red.R(24, 28), 247);  // 255 - 29/4
@@ -208,13 +208,13 @@ TEST(QrImage, ColourDarkensTowardsTheBottom) {
 TEST(QrImage, ConcurrentCallersGetTheirOwnPictures) {
   const std::vector<std::string> contents = {"first caller 001", "SECOND CALLER 002", RandomText(400, 9)};
   std::vector<std::string> expected;
-  for (const auto& c : contents) expected.push_back(创建二维码(c, "M", 200, 200).bmp);
+  for (const auto& c : contents) expected.push_back(CreateQrBmp(c, "M", 200, 200).bmp);
   std::vector<int> wrong(contents.size(), 0);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < contents.size(); ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < 40; ++i)
-        if (创建二维码(contents[t], "M", 200, 200).bmp != expected[t]) ++wrong[t];
+        if (CreateQrBmp(contents[t], "M", 200, 200).bmp != expected[t]) ++wrong[t];
     });
   for (auto& thread : threads) thread.join();
   for (size_t t = 0; t < contents.size(); ++t) EXPECT_EQ(wrong[t], 0) << contents[t];

@@ -26,33 +26,33 @@ constexpr int kAnimationStep = 25;
 
 // Shows the bar and steps it while the window keeps processing its events.
 void LoadingAnimation(const ProjectsPage& page) {
-  page.progress.SetRange(0, kReplyArrived);
-  page.progress.SetPosition(0);
-  page.progress.SetVisible(true);
+  page.loading.SetRange(0, kReplyArrived);
+  page.loading.SetPosition(0);
+  page.loading.SetVisible(true);
   for (int i = 1; i <= kAnimationSteps; ++i) {
-    page.progress.SetPosition(i * kAnimationStep);
+    page.loading.SetPosition(i * kAnimationStep);
     ui::PumpDelay(Timings().loadAnimationStepMs);
   }
 }
 
 void BeginLoad(const ProjectsPage& page) {
-  page.list.DeleteAllRows();
+  page.projects.DeleteAllRows();
   page.hall.SetEnabled(false);
   LoadingAnimation(page);
 }
 
 void EndLoad(const ProjectsPage& page) {
   page.hall.SetEnabled(true);
-  page.progress.SetVisible(false);
+  page.loading.SetVisible(false);
 }
 
 void Fill(const ProjectsPage& page, const std::vector<ProjectRow>& rows) {
   for (const ProjectRow& r : rows) {
-    const int row = page.list.AppendRow(r.id);
-    page.list.SetCellText(row, projcol::kName, r.name);
-    page.list.SetCellText(row, projcol::kPrice, r.price);
-    page.list.SetCellText(row, projcol::kType, r.type);
-    page.list.SetCellText(row, projcol::kFavourite, r.mark);
+    const int row = page.projects.AppendRow(r.id);
+    page.projects.SetCellText(row, projcol::kName, r.name);
+    page.projects.SetCellText(row, projcol::kPrice, r.price);
+    page.projects.SetCellText(row, projcol::kType, r.type);
+    page.projects.SetCellText(row, projcol::kFavourite, r.mark);
   }
 }
 
@@ -62,7 +62,7 @@ void LoadList(const ProjectsPage& page, const std::string& searchText, ProjectVi
   page.favouritesOnly.SetChecked(false);
   BeginLoad(page);
   const std::string reply = protocol::Request(Api::liebiao_xm, protocol::LoggedInUrl(Api::liebiao_xm, {searchText}));
-  page.progress.SetPosition(kReplyArrived);
+  page.loading.SetPosition(kReplyArrived);
   Fill(page, ProjectRows(reply, view));
   EndLoad(page);
 }
@@ -71,20 +71,6 @@ void LoadList(const ProjectsPage& page, const std::string& searchText, ProjectVi
 std::string RefusalText(const std::string& reply) { return reply.empty() ? "网络连接失败" : reply; }
 
 }  // namespace
-
-ProjectsPage ProjectsPage::Of(HallWindow& w) {
-  ProjectsPage p;
-  p.hall = ui::Window(&w);
-  p.list = w.超级列表框_项目列表_收短信;
-  p.searchText = w.编辑框_项目列表_收短信_搜索项目;
-  p.search = w.按钮_项目列表_收短信_搜索;
-  p.refresh = w.按钮_项目列表_收短信_刷新;
-  p.favouritesOnly = w.选择框_已收藏项目列表;
-  p.apply = w.超级按钮1;
-  p.progress = w.进度条1;
-  p.statusBar = w.状态条1;
-  return p;
-}
 
 void LoadProjectList(const ProjectsPage& page) { LoadList(page, "", ProjectView::FullList); }
 
@@ -105,34 +91,34 @@ void ShowFavouriteProjects(const ProjectsPage& page) {
 }
 
 void AddSelectedFavourite(const ProjectsPage& page) {
-  const int row = page.list.SelectedRow();
-  const std::string id = page.list.CellText(row, projcol::kId);
+  const int row = page.projects.SelectedRow();
+  const std::string id = page.projects.CellText(row, projcol::kId);
   if (id.empty()) return;
   const std::string value =
-      id + "#c-" + page.list.CellText(row, projcol::kName) + "#c-" + page.list.CellText(row, projcol::kPrice);
+      id + "#c-" + page.projects.CellText(row, projcol::kName) + "#c-" + page.projects.CellText(row, projcol::kPrice);
   const std::string reply =
       protocol::Request(Api::xiangmu_shouchan, protocol::LoggedInUrl(Api::xiangmu_shouchan, {value}));
   if (protocol::WordSucceeded(reply)) {
     // The row is marked only while it still shows the project asked for.
-    if (page.list.CellText(row, projcol::kId) == id) page.list.SetCellText(row, projcol::kFavourite, project_text::kFavouriteMark);
+    if (page.projects.CellText(row, projcol::kId) == id) page.projects.SetCellText(row, projcol::kFavourite, project_text::kFavouriteMark);
     return;
   }
   ui::MessageBox(RefusalText(reply), ui::StyleQuestion);
 }
 
 void RemoveSelectedFavourite(const ProjectsPage& page) {
-  const int row = page.list.SelectedRow();
-  const std::string id = page.list.CellText(row, projcol::kId);
+  const int row = page.projects.SelectedRow();
+  const std::string id = page.projects.CellText(row, projcol::kId);
   if (!IsDigits(id) || ToInteger(id) < 1000) return;
   page.hall.SetEnabled(false);
   LoadingAnimation(page);
   const std::string reply = protocol::Request(Api::xiangmu_qxsc, protocol::LoggedInUrl(Api::xiangmu_qxsc, {id}));
-  if (protocol::WordSucceeded(reply) && page.list.CellText(row, projcol::kId) == id) page.list.DeleteRow(row);
+  if (protocol::WordSucceeded(reply) && page.projects.CellText(row, projcol::kId) == id) page.projects.DeleteRow(row);
   EndLoad(page);
 }
 
 void AttachProjects(HallWindow& hall) {
-  const ProjectsPage page = ProjectsPage::Of(hall);
+  const ProjectsPage page = hall.projects;
   HallWindow* w = &hall;
 
   auto onClick = [w](const ui::Button& button, std::function<void()> f) {
@@ -147,7 +133,7 @@ void AttachProjects(HallWindow& hall) {
     else
       LoadProjectList(page);
   });
-  onClick(page.apply, [w, page] {
+  onClick(page.applyProject, [w, page] {
     ApplyProjectWindow::Options o;
     o.statusLine = [](const std::string& text) { ui::MessageBox(text, ui::StyleOk); };
     ApplyProjectWindow::OpenModal(w, std::move(o));

@@ -5,25 +5,10 @@
 // application window.
 #include <string>
 
+#include "hall/hall_pages.h"
 #include "hall/hall_window.h"
-#include "ui/controls.h"
 
 namespace lanxi {
-
-// The controls of page 1, as handles (copied into every handler).
-struct ProjectsPage {
-  ui::Window hall;             // the whole HallWindow, disabled during loads
-  ui::ReportList list;         // 超级列表框_项目列表_收短信
-  ui::EditBox searchText;      // 编辑框_项目列表_收短信_搜索项目
-  ui::Button search;           // 按钮_项目列表_收短信_搜索
-  ui::Button refresh;          // 按钮_项目列表_收短信_刷新
-  ui::CheckBox favouritesOnly; // 选择框_已收藏项目列表
-  ui::Button apply;            // 超级按钮1 "自己添加项目"
-  ui::ProgressBar progress;    // 进度条1
-  ui::StatusBar statusBar;     // 状态条1
-
-  static ProjectsPage Of(HallWindow& window);
-};
 
 // The full list: unchecks the favourites box, empties the list, disables the
 // hall during the loading animation and the request, fills the rows (window

@@ -82,7 +82,7 @@ struct Hall {
   ProjectsPage page;
   Hall() {
     AttachProjects(w);
-    page = ProjectsPage::Of(w);
+    page = w.projects;
   }
   bool Open() {
     w.show();
@@ -90,15 +90,15 @@ struct Hall {
     return QTest::qWaitFor([&] { return w.FirstActivationDone() && w.isEnabled(); }, 10000);
   }
   // Makes page 1 current as the user does; its load runs before this returns.
-  void ShowPage() { QTest::mouseClick(w.超级按钮_项目列表.Get(), Qt::LeftButton); }
+  void ShowPage() { QTest::mouseClick(w.frame.projectsButton.Get(), Qt::LeftButton); }
   std::string Row(const std::string& id) const {
-    const int r = RowOf(page.list, id);
-    return r < 0 ? "<no row " + id + ">" : RowText(page.list, r);
+    const int r = RowOf(page.projects, id);
+    return r < 0 ? "<no row " + id + ">" : RowText(page.projects, r);
   }
   // Runs a command of the popup the list offers for row `row`.
   bool Popup(int row, const std::string& command) {
-    page.list.SetSelectedRow(row);
-    auto menu = w.PopupFor(page.list);
+    page.projects.SetSelectedRow(row);
+    auto menu = w.PopupFor(page.projects);
     return menu && menu->Run(command);
   }
 };
@@ -209,14 +209,14 @@ class ProjectsTest : public QObject {
     std::string during;
     sim_->SetServiceDelayMs("project", 150);
     QTimer::singleShot(60, [&] {
-      during = std::string(h.w.isEnabled() ? "hall on" : "hall off") + (h.page.progress.Visible() ? ", bar" : ", no bar");
+      during = std::string(h.w.isEnabled() ? "hall on" : "hall off") + (h.page.loading.Visible() ? ", bar" : ", no bar");
     });
     h.ShowPage();
     sim_->SetServiceDelayMs("project", 0);
     QCOMPARE(during, std::string("hall off, bar"));
     QVERIFY(h.w.isEnabled());
-    QVERIFY(!h.page.progress.Visible());
-    QCOMPARE(h.page.list.RowCount(), static_cast<int>(sim_->Projects().size()));
+    QVERIFY(!h.page.loading.Visible());
+    QCOMPARE(h.page.projects.RowCount(), static_cast<int>(sim_->Projects().size()));
     QCOMPARE(h.Row("1000"), std::string("1000|淘宝|0.50|短信|√"));
     QCOMPARE(h.Row("1001"), std::string("1001|京东|0.40|短信|"));
     QCOMPARE(h.Row("1014"), std::string("1014|闲鱼发送号码|1.00|发短信|√"));
@@ -239,9 +239,9 @@ class ProjectsTest : public QObject {
     sim_->SetServiceDown("project", true);
     QTest::mouseClick(h.page.refresh.Get(), Qt::LeftButton);
     sim_->SetServiceDown("project", false);
-    QCOMPARE(h.page.list.RowCount(), 0);
+    QCOMPARE(h.page.projects.RowCount(), 0);
     QVERIFY(h.w.isEnabled());
-    QVERIFY(!h.page.progress.Visible());
+    QVERIFY(!h.page.loading.Visible());
   }
 
   // The search sends the text as typed, whatever it holds, and lists the
@@ -272,7 +272,7 @@ class ProjectsTest : public QObject {
           if (Contains(p.name, "東方")) c.rows.push_back(std::to_string(p.id) + "|" + p.name + "|" + p.price + "|收短信|");
       sim_->ClearRequestLog();
       h.page.favouritesOnly.SetChecked(true);
-      h.page.list.AppendRow("stale");
+      h.page.projects.AppendRow("stale");
       h.page.searchText.SetText(c.text);
       QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
       QCOMPARE(Join(boxes_.Take()), c.box);
@@ -284,7 +284,7 @@ class ProjectsTest : public QObject {
       QCOMPARE(sent.size(), size_t(1));
       QCOMPARE(Key(sent[0], "ss"), c.text);  // intact: no key added, nothing cut
       std::vector<std::string> rows;
-      for (int r = 0; r < h.page.list.RowCount(); ++r) rows.push_back(RowText(h.page.list, r));
+      for (int r = 0; r < h.page.projects.RowCount(); ++r) rows.push_back(RowText(h.page.projects, r));
       QCOMPARE(Join(rows, "\n"), Join(c.rows, "\n"));
       QVERIFY2(!h.page.favouritesOnly.Checked(), c.text.c_str());
       QVERIFY(h.w.isEnabled());
@@ -298,32 +298,32 @@ class ProjectsTest : public QObject {
     Hall h;
     QVERIFY(h.Open());
     h.ShowPage();
-    const int all = h.page.list.RowCount();
+    const int all = h.page.projects.RowCount();
     QVERIFY(all > 300);
-    QCOMPARE(h.w.PopupFor(h.page.list).has_value(), false);  // no selection
-    h.page.list.SetSelectedRow(RowOf(h.page.list, "1001"));
-    QCOMPARE(h.w.PopupFor(h.page.list)->Title(), std::string("短信收藏项目"));
+    QCOMPARE(h.w.PopupFor(h.page.projects).has_value(), false);  // no selection
+    h.page.projects.SetSelectedRow(RowOf(h.page.projects, "1001"));
+    QCOMPARE(h.w.PopupFor(h.page.projects)->Title(), std::string("短信收藏项目"));
 
     sim_->ClearRequestLog();
     QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
     QVERIFY(h.page.favouritesOnly.Checked());
     std::vector<std::string> rows;
-    for (int r = 0; r < h.page.list.RowCount(); ++r) rows.push_back(RowText(h.page.list, r));
+    for (int r = 0; r < h.page.projects.RowCount(); ++r) rows.push_back(RowText(h.page.projects, r));
     QCOMPARE(Join(rows, "\n"), Join({"1000|淘宝|0.50|收短信|√", "1003|抖音|0.60|收短信|√", "1014|闲鱼发送号码|1.00|发短信|√"}, "\n"));
     QCOMPARE(Requests("xiangmu_ysc").size(), size_t(1));
     QVERIFY(Requests("liebiao_xm").empty());
-    h.page.list.SetSelectedRow(0);
-    QCOMPARE(h.w.PopupFor(h.page.list)->Title(), std::string("取消收藏项目"));
+    h.page.projects.SetSelectedRow(0);
+    QCOMPARE(h.w.PopupFor(h.page.projects)->Title(), std::string("取消收藏项目"));
 
     QTest::mouseClick(h.page.refresh.Get(), Qt::LeftButton);
     QVERIFY(!h.page.favouritesOnly.Checked());
-    QCOMPARE(h.page.list.RowCount(), all);
+    QCOMPARE(h.page.projects.RowCount(), all);
 
     QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
-    QCOMPARE(h.page.list.RowCount(), 3);
+    QCOMPARE(h.page.projects.RowCount(), 3);
     QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);  // the user unchecks
     QVERIFY(!h.page.favouritesOnly.Checked());
-    QCOMPARE(h.page.list.RowCount(), all);
+    QCOMPARE(h.page.projects.RowCount(), all);
     QVERIFY(h.w.isEnabled());
     QVERIFY(boxes_.Take().empty());
   }
@@ -335,7 +335,7 @@ class ProjectsTest : public QObject {
     Hall h;
     QVERIFY(h.Open());
     h.ShowPage();
-    const int jd = RowOf(h.page.list, "1001");
+    const int jd = RowOf(h.page.projects, "1001");
     QVERIFY(h.Popup(jd, "收藏(S)"));
     QCOMPARE(h.Row("1001"), std::string("1001|京东|0.40|短信|√"));
     QVERIFY(boxes_.Take().empty());
@@ -344,12 +344,12 @@ class ProjectsTest : public QObject {
     QCOMPARE(added.size(), size_t(1));
     QCOMPARE(Key(added[0], "id"), std::string("1001#c-京东#c-0.40"));
 
-    const int taobao = RowOf(h.page.list, "1000");  // already a favourite: refused
+    const int taobao = RowOf(h.page.projects, "1000");  // already a favourite: refused
     QVERIFY(h.Popup(taobao, "收藏(S)"));
     QCOMPARE(Join(boxes_.Take()), std::string("该项目已在收藏列表中/32"));
 
     sim_->SetServiceDown("project", true);
-    const int douyin = RowOf(h.page.list, "1004");
+    const int douyin = RowOf(h.page.projects, "1004");
     QVERIFY(h.Popup(douyin, "收藏(S)"));
     sim_->SetServiceDown("project", false);
     const auto boxes = boxes_.Take();
@@ -359,27 +359,27 @@ class ProjectsTest : public QObject {
 
     // Removing, in the favourites view.
     QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
-    QCOMPARE(h.page.list.RowCount(), 4);
+    QCOMPARE(h.page.projects.RowCount(), 4);
     std::string during;
     sim_->SetServiceDelayMs("project", 150);
     QTimer::singleShot(60, [&] { during = h.w.isEnabled() ? "hall on" : "hall off"; });
-    QVERIFY(h.Popup(RowOf(h.page.list, "1003"), "取消收藏(A)"));
+    QVERIFY(h.Popup(RowOf(h.page.projects, "1003"), "取消收藏(A)"));
     sim_->SetServiceDelayMs("project", 0);
     QCOMPARE(during, std::string("hall off"));
-    QCOMPARE(RowOf(h.page.list, "1003"), -1);
-    QCOMPARE(h.page.list.RowCount(), 3);
+    QCOMPARE(RowOf(h.page.projects, "1003"), -1);
+    QCOMPARE(h.page.projects.RowCount(), 3);
     QCOMPARE(sim_->Favourites("demo001"), (std::vector<int>{1000, 1014, 1001}));
 
     // The server no longer holds 1014 as a favourite: refused, row stays.
     sim_->ClearRequestLog();
     QCOMPARE(protocol::Request(protocol::Api::xiangmu_qxsc, protocol::LoggedInUrl(protocol::Api::xiangmu_qxsc, {"1014"})),
              std::string("取消收藏成功"));
-    QVERIFY(h.Popup(RowOf(h.page.list, "1014"), "取消收藏(A)"));
+    QVERIFY(h.Popup(RowOf(h.page.projects, "1014"), "取消收藏(A)"));
     QCOMPARE(Requests("xiangmu_qxsc").size(), size_t(2));
-    QVERIFY(RowOf(h.page.list, "1014") >= 0);
+    QVERIFY(RowOf(h.page.projects, "1014") >= 0);
     QVERIFY(boxes_.Take().empty());
     QVERIFY(h.w.isEnabled());
-    QVERIFY(!h.page.progress.Visible());
+    QVERIFY(!h.page.loading.Visible());
   }
 
   // The checks before any request, in order, each with its message; a check
@@ -539,7 +539,7 @@ class ProjectsTest : public QObject {
         w->close();
       }
     });
-    QTest::mouseClick(h.page.apply.Get(), Qt::LeftButton);
+    QTest::mouseClick(h.page.applyProject.Get(), Qt::LeftButton);
     QCOMPARE(seen, std::string("申请项目|modal|提交项目|短信内容：|项目名称：|notice|multi-line"));
     QVERIFY(h.w.isEnabled());
   }

@@ -55,17 +55,19 @@ ApplyProjectWindow::ApplyProjectWindow(Options options, QWidget* parent)
 void ApplyProjectWindow::Submit() {
   if (submitting_) return;
   submitting_ = true;
-  // The button stays disabled while the server and the mailbox are asked, so
-  // clicks delivered after the wait start no second application.
+  // While the server and the mailbox are asked (up to tens of seconds) the
+  // button says so and takes no clicks.
   submit.SetEnabled(false);
+  submit.SetText(apply_text::kSubmitting);
   QPointer<ApplyProjectWindow> self(this);
   const MailSend send = options_.sendMail ? options_.sendMail : MailSend(SendOperatorMail);
   const ApplicationResult r = SubmitApplication(projectName.Text(), smsText.Text(), send);
+  submit.SetText(apply_text::kSubmit);
+  submit.SetEnabled(true);
   if (!r.mailFailure.empty() && options_.statusLine) options_.statusLine(apply_text::kMailFailed + r.mailFailure);
   ui::MessageBox(r.message, ui::StyleOk);
   if (!self) return;
   submitting_ = false;
-  submit.SetEnabled(true);
   if (r.accepted || closeHeld_) {
     closeHeld_ = false;
     close();

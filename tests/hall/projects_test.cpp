@@ -501,8 +501,9 @@ class ProjectsTest : public QObject {
     }
   }
 
-  // A close asked for while the server is being asked waits for the
-  // submission's end: the message is shown, then the window closes.
+  // While the server is asked the button says so and takes no clicks; a
+  // close asked for meanwhile waits for the submission's end: the message is
+  // shown, then the window closes.
   void closeDuringSubmission() {
     SetLoginBalance("100");
     sim_->SetBalance("demo001", 5);  // the server refuses: the window would stay
@@ -514,9 +515,14 @@ class ProjectsTest : public QObject {
     w->smsText.SetText("【新站点】验证码5678");
     boxes_.probe = [&] { return std::string(alive && alive->isVisible() ? "window open" : "window gone"); };
     sim_->SetServiceDelayMs("project", 200);
-    QTimer::singleShot(60, w, [w] { w->close(); });
+    std::string during;
+    QTimer::singleShot(60, w, [w, &during] {
+      during = w->submit.Text() + (w->submit.Enabled() ? " on" : " off");
+      w->close();
+    });
     QTest::mouseClick(w->submit.Get(), Qt::LeftButton);
     sim_->SetServiceDelayMs("project", 0);
+    QCOMPARE(during, std::string("正在提交… off"));
     QCOMPARE(Join(boxes_.Take()), std::string("申请失败/0 window open"));
     QVERIFY(QTest::qWaitFor([&] { return !alive; }, 5000));
   }

@@ -17,6 +17,8 @@
 #include "core/timing.h"
 #include "entry/login_logic.h"
 #include "hall/apply_project_window.h"
+#include "hall/numbers.h"
+#include "hall/project_chooser.h"
 #include "hall/operator_mail.h"
 #include "hall/project_application.h"
 #include "hall/project_list.h"
@@ -146,6 +148,7 @@ class ProjectsTest : public QObject {
     c.smtpPassword = "abcdefghijklmnop";
     c.mailRecipient = kOperator;
     c.extraCaFile = sim_->CaFile();
+    c.segmentHost = sim_->SegmentHost();
     SetAppConfig(c);
     WebRequest::SetExtraCaFile(sim_->CaFile());
     Timings().loadAnimationStepMs = 5;
@@ -499,6 +502,37 @@ class ProjectsTest : public QObject {
                                    statusLines[0].size() > std::string(apply_text::kMailFailed).size(),
                                statusLines[0].c_str());
     }
+  }
+
+  // Favourites starred and unstarred on page 1 fill the project chooser of
+  // page 0 after its "刷新" (not before).
+  void favouritesReachTheChooser() {
+    HallWindow w;
+    AttachNumbers(w);
+    AttachProjects(w);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return w.FirstActivationDone() && w.Threads().Running() == 2 && w.isEnabled(); },
+                            10000));
+    const std::vector<std::string> before = w.numbers.chooser.Items();
+    QCOMPARE(Join(before, "\n"), std::string("[1003]抖音 - [价格]：0.60\n[1000]淘宝 - [价格]：0.50"));
+
+    QTest::mouseClick(w.frame.projectsButton.Get(), Qt::LeftButton);
+    const ProjectsPage& p = w.projects;
+    p.projects.SetSelectedRow(RowOf(p.projects, "1001"));
+    QVERIFY(w.PopupFor(p.projects)->Run("收藏(S)"));
+    QTest::mouseClick(p.favouritesOnly.Get(), Qt::LeftButton);
+    p.projects.SetSelectedRow(RowOf(p.projects, "1003"));
+    QVERIFY(w.PopupFor(p.projects)->Run("取消收藏(A)"));
+    QCOMPARE(w.numbers.chooser.Items(), before);  // untouched until its "刷新"
+
+    QTest::mouseClick(w.frame.receiveSmsButton.Get(), Qt::LeftButton);
+    const int running = w.Threads().Running();
+    QTest::mouseClick(w.numbers.refreshChooser.Get(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return w.Threads().Running() == running && w.isEnabled(); }, 10000));
+    QCOMPARE(Join(w.numbers.chooser.Items(), "\n"), std::string("[1001]京东 - [价格]：0.40\n[1000]淘宝 - [价格]：0.50"));
+    QVERIFY(boxes_.Take().empty());
+    w.Threads().StopAll();
   }
 
   // While the server is asked the button says so and takes no clicks; a

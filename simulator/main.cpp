@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
       std::cout << (sim.MarkOrderPaid(a) ? "paid" : "no such order") << "\n";
     else if (cmd == "orders") {
       for (const auto& o : sim.Orders())
-        std::cout << o.orderId << " " << o.account << " " << o.amount << " " << (o.paid ? "paid" : "open") << "\n";
+        std::cout << o.orderId << " " << o.account << " channel " << o.channel << " " << o.amount << " "
+                  << (o.paid ? "paid" : "open") << "\n";
     } else if (cmd == "down")
       sim.SetServiceDown(a, true);
     else if (cmd == "up")

@@ -168,6 +168,8 @@ void Platform::Seed() {
   records_.clear();
   recharges_.clear();
   channelsDown_.clear();
+  orderReplySet_ = false;
+  orderReply_.clear();
   captchas_.clear();
   lastCaptcha_.clear();
   applications_.clear();
@@ -853,6 +855,7 @@ std::string Platform::CreateOrder(const Query& q, const std::string& payBase) {
   std::snprintf(id, sizeof id, "LX%s%s%s%06d", day.substr(0, 4).c_str(), day.substr(5, 2).c_str(),
                 day.substr(8, 2).c_str(), ++orderSeq_);
   recharges_.push_back({id, it->first, j, channel, NowText(), false, Clock::now()});
+  if (orderReplySet_) return orderReply_;
   if (channel == "1010") return std::string("weixin://wxpay/bizpayurl?pr=") + id;
   if (channel == "1") return std::string("https://qr.alipay.com/bax0") + id;
   const char* name = channel == "58" ? "支付宝" : "微信";
@@ -926,6 +929,12 @@ void Platform::SetChannelDown(const std::string& channelId, bool down) {
     channelsDown_.insert(channelId);
   else
     channelsDown_.erase(channelId);
+}
+
+void Platform::SetOrderReply(const std::string& reply, bool set) {
+  std::lock_guard lock(mutex_);
+  orderReplySet_ = set;
+  orderReply_ = set ? reply : std::string();
 }
 
 void Platform::AddAccount(const AccountInfo& account) {

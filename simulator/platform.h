@@ -41,6 +41,7 @@ class Platform {
   bool MarkOrderPaid(const std::string& orderId);
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);
+  void SetOrderReply(const std::string& reply, bool set);
   void AddAccount(const AccountInfo& account);
   bool SetBalance(const std::string& account, double balance);
   double Balance(const std::string& account) const;
@@ -153,6 +154,8 @@ class Platform {
   std::vector<SmsRecord> records_;   // oldest first
   std::vector<Recharge> recharges_;  // oldest first
   std::set<std::string> channelsDown_;
+  bool orderReplySet_ = false;  // "sc" answers with orderReply_ instead of the channel's content
+  std::string orderReply_;
   std::vector<std::string> captchas_;  // issued and not yet used, newest last
   std::string lastCaptcha_;
   std::vector<ApplicationInfo> applications_;

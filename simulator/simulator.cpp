@@ -395,6 +395,8 @@ std::string Simulator::UpdatePackage() const {
 
 bool Simulator::MarkOrderPaid(const std::string& orderId) { return impl_->platform.MarkOrderPaid(orderId); }
 std::vector<OrderInfo> Simulator::Orders() const { return impl_->platform.Orders(); }
+void Simulator::SetOrderReply(const std::string& reply) { impl_->platform.SetOrderReply(reply, true); }
+void Simulator::ClearOrderReply() { impl_->platform.SetOrderReply({}, false); }
 void Simulator::SetChannelDown(const std::string& channelId, bool down) {
   impl_->platform.SetChannelDown(channelId, down);
 }

@@ -127,6 +127,10 @@ class Simulator {
   bool MarkOrderPaid(const std::string& orderId);
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);  // "sc" then answers with an empty text
+  // "sc" makes its orders as usual but answers with `reply` (any text, sent
+  // as it is) instead of the channel's payment content; Reset ends it.
+  void SetOrderReply(const std::string& reply);
+  void ClearOrderReply();
   void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
   void SetServiceDelayMs(const std::string& group, int ms);
   std::vector<LoggedRequest> RequestLog() const;

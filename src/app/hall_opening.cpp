@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/recharge.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 #include "hall/projects.h"
@@ -13,6 +14,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachProjects(*hall);
+  AttachRecharge(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

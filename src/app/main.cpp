@@ -68,11 +68,14 @@ void UseSimulator(lanxi::Config& config, const lanxi::sim::Simulator& sim) {
   config.settingsRoot = lanxi::DefaultSettingsRoot() + "/demo";
 }
 
+constexpr int kDemoAutoPayMs = 10000;
+
 void PrintDemoAccounts(const lanxi::sim::Simulator& sim) {
   std::printf("岚汐 demo: simulator on %s (web %s)\n", sim.ApiHost().c_str(), sim.WebHost().c_str());
   std::printf("Demo accounts (account / password / role):\n");
   for (const auto& a : sim.DemoAccounts())
     std::printf("  %-16s %-16s %s\n", a.account.c_str(), a.password.c_str(), a.role.c_str());
+  std::printf("Recharge orders count as paid %d s after they are made.\n", kDemoAutoPayMs / 1000);
   std::fflush(stdout);
 }
 
@@ -90,7 +93,11 @@ int main(int argc, char** argv) {
   lanxi::Config config = lanxi::LoadConfig();
   std::unique_ptr<lanxi::sim::Simulator> sim;
   if (args.demo) {
-    sim = std::make_unique<lanxi::sim::Simulator>();
+    lanxi::sim::Options demo;
+    // Nobody can scan the demo's payment QR codes: its orders pay themselves
+    // after a while (a web-page order also by the link on its page).
+    demo.autoPayMs = kDemoAutoPayMs;
+    sim = std::make_unique<lanxi::sim::Simulator>(demo);
     if (!sim->Start()) {
       std::fprintf(stderr, "lanxi-client: the simulator could not start\n");
       return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -47,6 +48,16 @@ bool ReadPort(const std::string& v, std::string& out) {
   return true;
 }
 
+// A positive whole number that fits `out`.
+template <typename T>
+bool ReadPositive(const std::string& v, T& out) {
+  if (!IsDigits(v) || v.size() > 15) return false;
+  const long long n = ToInteger(v);
+  if (n < 1 || n > static_cast<long long>(std::numeric_limits<T>::max())) return false;
+  out = static_cast<T>(n);
+  return true;
+}
+
 bool Apply(Config& c, const std::string& section, const std::string& key, const std::string& value) {
   using Setter = bool (*)(Config&, const std::string&);
   static const std::map<std::string, Setter> setters = {
@@ -77,6 +88,11 @@ bool Apply(Config& c, const std::string& section, const std::string& key, const 
       {"security/extraCaFile", [](Config& c, const std::string& v) { c.extraCaFile = v; return true; }},
       {"security/updateKey", [](Config& c, const std::string& v) { c.updateKey = v; return true; }},
       {"store/settingsRoot", [](Config& c, const std::string& v) { c.settingsRoot = v; return true; }},
+      {"limits/replyBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.replyBytes); }},
+      {"limits/packageBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.packageBytes); }},
+      {"limits/fieldBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.fieldBytes); }},
+      {"limits/cookieCount", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.cookieCount); }},
+      {"limits/cookieBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.cookieBytes); }},
   };
   auto it = setters.find(section + "/" + key);
   return it != setters.end() && it->second(c, value);
@@ -130,6 +146,11 @@ Config AppConfig() {
 void SetAppConfig(const Config& config) {
   std::lock_guard lock(configMutex);
   Current() = config;
+}
+
+Limits AppLimits() {
+  std::lock_guard lock(configMutex);
+  return Current().limits;
 }
 
 }  // namespace lanxi

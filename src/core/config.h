@@ -9,6 +9,7 @@
 //   [mail]      smtpHost, smtpPort, smtpUser, smtpPassword, recipient
 //   [security]  cipherKeyText, extraCaFile, updateKey
 //   [store]     settingsRoot
+//   [limits]    replyBytes, packageBytes, fieldBytes, cookieCount, cookieBytes
 //
 // Secrets (the SMTP authorisation code, the registration key text) live here
 // as settings, so a user can change them without rebuilding.
@@ -17,6 +18,17 @@
 #include "core/login_state.h"
 
 namespace lanxi {
+
+// Size limits on what servers and files hand the client. Each is far above
+// anything a sound server or store produces, and keeps a misbehaving one from
+// exhausting memory.
+struct Limits {
+  long long replyBytes = 16LL << 20;    // body of one HTTP response (API replies, pages, pictures)
+  long long packageBytes = 256LL << 20; // the update package download
+  long long fieldBytes = 1LL << 20;     // one field file of the settings store
+  int cookieCount = 3000;               // cookies held by one jar, and by the cookie store
+  long long cookieBytes = 1LL << 20;    // bytes of "name=value" held by one jar, and by the cookie store
+};
 
 struct Config {
   std::string apiHost = "api.lanxi-sms.com";
@@ -34,6 +46,8 @@ struct Config {
   std::string extraCaFile;            // PEM file of an extra trusted CA; empty: system CAs only
   std::string updateKey;              // verification key of update packages
   std::string settingsRoot;           // settings-store root; empty: the default data folder
+
+  Limits limits;
 };
 
 // $XDG_CONFIG_HOME/lanxi-client/client.ini, else $HOME/.config/lanxi-client/client.ini.
@@ -50,5 +64,7 @@ inline Config LoadConfig() { return LoadConfig(DefaultConfigPath()); }
 // The process-wide configuration, set once at start-up.
 Config AppConfig();
 void SetAppConfig(const Config& config);
+// The limits of the process-wide configuration (cheap: no texts copied).
+Limits AppLimits();
 
 }  // namespace lanxi

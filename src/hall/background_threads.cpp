@@ -2,7 +2,7 @@
 
 namespace lanxi {
 
-void BackgroundThreads::Start(std::function<void(const CancelToken&)> body) {
+CancelToken BackgroundThreads::Start(std::function<void(const CancelToken&)> body) {
   std::list<Entry> finished;
   std::lock_guard lock(mutex_);
   for (auto it = entries_.begin(); it != entries_.end();) {
@@ -18,6 +18,7 @@ void BackgroundThreads::Start(std::function<void(const CancelToken&)> body) {
     } mark{done.get()};
     if (body) body(token);
   });
+  return e.thread.Token();
   // `finished` joins its threads (already ended) as it goes out of scope.
 }
 

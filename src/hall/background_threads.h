@@ -20,8 +20,9 @@ class BackgroundThreads {
   BackgroundThreads& operator=(const BackgroundThreads&) = delete;
   ~BackgroundThreads() { StopAll(); }
 
-  // Runs `body` on a new thread. Any thread may call it.
-  void Start(std::function<void(const CancelToken&)> body);
+  // Runs `body` on a new thread. Any thread may call it. The result is the
+  // thread's token: stopping it asks that one thread to end.
+  CancelToken Start(std::function<void(const CancelToken&)> body);
   // Asks every thread to stop and waits for all of them. A thread blocked in
   // a call to the GUI thread gives the call up when stopped (ui::OnGui), so
   // this ends even on the GUI thread.

@@ -1,36 +1,103 @@
 #include "net/cookie_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <mutex>
 #include <vector>
 
+#include "core/config.h"
 #include "core/login_state.h"
 #include "core/text.h"
 
 namespace lanxi::cookie_store {
 namespace {
 
-struct Cookie {
-  std::string host, path, name, value;
+// A cookie is known by host, folder and name.
+struct Key {
+  std::string host, path, name;
+  bool operator<(const Key& o) const {
+    if (int c = host.compare(o.host)) return c < 0;
+    if (int c = path.compare(o.path)) return c < 0;
+    return name < o.name;
+  }
+};
+
+struct Entry {
+  std::string value;
+  uint64_t age = 0;  // order of first setting: smaller is older
 };
 
 struct Store {
   std::mutex mutex;
   std::string chosenFile;  // set by SetStoreFile
   std::string loadedFile;  // file `cookies` were read from
-  std::vector<Cookie> cookies;
+  std::map<Key, Entry> cookies;
+  std::map<uint64_t, Key> byAge;
+  size_t bytes = 0;  // name=value bytes held
+  uint64_t nextAge = 0;
 };
 
 Store& TheStore() {
   static Store* store = new Store;  // lives for the whole process
   return *store;
+}
+
+size_t CookieBytes(const Key& k, const Entry& e) { return k.name.size() + 1 + e.value.size(); }
+
+void Clear(Store& s) {
+  s.cookies.clear();
+  s.byAge.clear();
+  s.bytes = 0;
+}
+
+// Sets or replaces one cookie (a replaced one keeps its age); an empty value
+// removes it. True when the store changed.
+bool Put(Store& s, Key key, const std::string& value) {
+  const auto it = s.cookies.find(key);
+  if (value.empty()) {
+    if (it == s.cookies.end()) return false;
+    s.bytes -= CookieBytes(it->first, it->second);
+    s.byAge.erase(it->second.age);
+    s.cookies.erase(it);
+    return true;
+  }
+  if (it != s.cookies.end()) {
+    if (it->second.value == value) return false;
+    s.bytes = s.bytes - it->second.value.size() + value.size();
+    it->second.value = value;
+    return true;
+  }
+  Entry e{value, s.nextAge++};
+  s.bytes += CookieBytes(key, e);
+  s.byAge.emplace(e.age, key);
+  s.cookies.emplace(std::move(key), std::move(e));
+  return true;
+}
+
+// Drops the oldest cookies while the store is past its caps.
+void Trim(Store& s) {
+  const Limits limits = AppLimits();
+  const size_t maxCount = static_cast<size_t>(std::max(1, limits.cookieCount));
+  const size_t maxBytes = static_cast<size_t>(std::max(1LL, limits.cookieBytes));
+  while (!s.byAge.empty() && (s.cookies.size() > maxCount || s.bytes > maxBytes)) {
+    const auto oldest = s.byAge.begin();
+    const auto it = s.cookies.find(oldest->second);
+    if (it != s.cookies.end()) {
+      s.bytes -= CookieBytes(it->first, it->second);
+      s.cookies.erase(it);
+    }
+    s.byAge.erase(oldest);
+  }
 }
 
 std::string DefaultFile() {
@@ -75,17 +142,90 @@ bool PathMatches(const std::string& requestPath, const std::string& cookiePath) 
 
 bool Storable(const std::string& s) { return s.find_first_of("\t\r\n") == std::string::npos; }
 
+// The largest cookie file read: its lines hold host, folder and tabs besides
+// the name=value bytes the cap counts.
+size_t FileLimit() { return static_cast<size_t>(std::max(1LL, AppLimits().cookieBytes)) * 4; }
+
+// Whole content of the store file; empty when it is missing, a link, not a
+// regular file or larger than the limit.
+std::string ReadStoreFile(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::string text;
+  struct stat st;
+  const size_t limit = FileLimit();
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit) {
+    char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (text.size() + static_cast<size_t>(n) > limit) {
+        text.clear();
+        break;
+      }
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// A temporary file of Save: the store file's name + "." + six characters.
+bool IsLeftoverTemp(const std::string& name, const std::string& fileName) {
+  if (name.size() != fileName.size() + 7 || name.compare(0, fileName.size(), fileName) != 0 ||
+      name[fileName.size()] != '.')
+    return false;
+  for (size_t i = fileName.size() + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes temporary files that a crash during Save left beside the store file.
+void RemoveLeftoverTemps(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path(file);
+  std::error_code ec;
+  const std::string fileName = path.filename().string();
+  fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code statError;
+    if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+    if (!IsLeftoverTemp(it->path().filename().string(), fileName)) continue;
+    std::error_code removeError;
+    fs::remove(it->path(), removeError);
+  }
+}
+
 void LoadIfNeeded(Store& s) {
   const std::string file = s.chosenFile.empty() ? DefaultFile() : s.chosenFile;
   if (file == s.loadedFile) return;
   s.loadedFile = file;
-  s.cookies.clear();
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f = SplitText(line, "\t");
-    if (f.size() == 4 && !f[0].empty() && !f[2].empty()) s.cookies.push_back({f[0], f[1], f[2], f[3]});
+  Clear(s);
+  RemoveLeftoverTemps(file);
+  const std::string text = ReadStoreFile(file);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> f = SplitText(std::string_view(text).substr(pos, end - pos), "\t");
+    if (f.size() == 4 && !f[0].empty() && !f[2].empty())
+      Put(s, Key{std::move(f[0]), std::move(f[1]), std::move(f[2])}, f[3]);
+    pos = end + 1;
   }
+  Trim(s);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 void Save(Store& s) {
@@ -96,26 +236,24 @@ void Save(Store& s) {
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
   }
+  // Oldest first, so that the file keeps the order cookies were set in.
   std::string text;
-  for (const Cookie& c : s.cookies) text += c.host + "\t" + c.path + "\t" + c.name + "\t" + c.value + "\n";
-  const std::string temp = s.loadedFile + ".tmp";
-  const mode_t old = ::umask(077);
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  ::umask(old);
-  if (!f) return;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(temp.c_str());
-    return;
+  for (const auto& [age, key] : s.byAge) {
+    const auto it = s.cookies.find(key);
+    if (it == s.cookies.end()) continue;
+    text += key.host + "\t" + key.path + "\t" + key.name + "\t" + it->second.value + "\n";
   }
-  std::rename(temp.c_str(), s.loadedFile.c_str());
+  std::string temp = s.loadedFile + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());  // mode 0600, never an existing file or link
+  if (fd < 0) return;
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), s.loadedFile.c_str()) != 0) ::unlink(temp.c_str());
 }
 
 }  // namespace
 
-void SetCookie(const std::string& url, const std::string& name, const std::string& value) {
-  const std::string n = TrimAscii(name);
-  if (n.empty() || !Storable(n) || !Storable(value) || Contains(n, "=")) return;
+void SetCookies(const std::string& url, const std::vector<std::pair<std::string, std::string>>& cookies) {
   std::string host, path;
   HostAndPath(url, &host, &path);
   if (host.empty()) return;
@@ -123,18 +261,19 @@ void SetCookie(const std::string& url, const std::string& name, const std::strin
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
   LoadIfNeeded(s);
-  auto it = std::find_if(s.cookies.begin(), s.cookies.end(),
-                         [&](const Cookie& c) { return c.host == host && c.path == folder && c.name == n; });
-  if (value.empty()) {
-    if (it == s.cookies.end()) return;
-    s.cookies.erase(it);
-  } else if (it != s.cookies.end()) {
-    if (it->value == value) return;
-    it->value = value;
-  } else {
-    s.cookies.push_back({host, folder, n, value});
+  bool changed = false;
+  for (const auto& [name, value] : cookies) {
+    const std::string n = TrimAscii(name);
+    if (n.empty() || !Storable(n) || !Storable(value) || Contains(n, "=")) continue;
+    if (Put(s, Key{host, folder, n}, value)) changed = true;
   }
+  if (!changed) return;
+  Trim(s);
   Save(s);
+}
+
+void SetCookie(const std::string& url, const std::string& name, const std::string& value) {
+  SetCookies(url, {{name, value}});
 }
 
 std::string GetCookies(const std::string& url) {
@@ -143,15 +282,24 @@ std::string GetCookies(const std::string& url) {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
   LoadIfNeeded(s);
-  std::vector<const Cookie*> found;
-  for (const Cookie& c : s.cookies)
-    if (c.host == host && PathMatches(path, c.path)) found.push_back(&c);
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Cookie* a, const Cookie* b) { return a->path.size() > b->path.size(); });
+  struct Found {
+    const std::string* path;
+    uint64_t age;
+    const std::string* name;
+    const std::string* value;
+  };
+  std::vector<Found> found;
+  // The cookies of one host lie side by side in the ordered map.
+  for (auto it = s.cookies.lower_bound(Key{host, {}, {}}); it != s.cookies.end() && it->first.host == host; ++it)
+    if (PathMatches(path, it->first.path)) found.push_back({&it->first.path, it->second.age, &it->first.name, &it->second.value});
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.path->size() != b.path->size()) return a.path->size() > b.path->size();
+    return a.age < b.age;
+  });
   std::string out;
-  for (const Cookie* c : found) {
+  for (const Found& f : found) {
     if (!out.empty()) out += "; ";
-    out += c->name + "=" + c->value;
+    out += *f.name + "=" + *f.value;
   }
   return out;
 }

@@ -176,12 +176,14 @@ std::string FetchPageInet(const std::string& url, int method, const std::string&
   const std::string all = statusLine.empty() ? std::string() : statusLine + "\r\n" + t.GetAllResponseHeaders() + "\r\n";
   if (returnedHeaders) *returnedHeaders = all;
   if (storeCookies) {
+    std::vector<std::pair<std::string, std::string>> batch;
     for (const std::string& item : SplitText(CookiesFromHeaders(all), "; ")) {
       const size_t eq = item.find('=');
       if (eq == std::string::npos) continue;
       const std::string value = item.substr(eq + 1);
-      cookie_store::SetCookie(address, item.substr(0, eq), value == "deleted" ? std::string() : value);
+      batch.emplace_back(item.substr(0, eq), value == "deleted" ? std::string() : value);
     }
+    if (!batch.empty()) cookie_store::SetCookies(address, batch);  // one file write per response
   }
   Finish(all, cookies, returnedCookies, mergeCookies);
   return result;

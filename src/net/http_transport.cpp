@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/config.h"
 #include "core/text.h"
 
 namespace lanxi {
@@ -62,7 +63,11 @@ ExtraCa& TheExtraCa() {
 }
 
 CURLcode SslContextCallback(CURL*, void* sslCtx, void*) {
-  TheExtraCa().AddTo(static_cast<SSL_CTX*>(sslCtx));
+  try {  // nothing may throw through libcurl
+    TheExtraCa().AddTo(static_cast<SSL_CTX*>(sslCtx));
+  } catch (...) {
+    return CURLE_ABORTED_BY_CALLBACK;
+  }
   return CURLE_OK;
 }
 
@@ -127,6 +132,9 @@ struct HttpTransport::Shared {
   // Transfer bookkeeping, touched only by the thread running the transfer.
   Clock::time_point lastActivity;
   bool connected = false;
+  size_t bodyLimit = 0;      // largest body (and header block) accepted
+  bool tooLarge = false;     // the response passed the limit
+  bool outOfMemory = false;  // a buffer could not grow
 };
 
 namespace {
@@ -135,7 +143,10 @@ HttpTransport::Shared* SharedOf(void* p) { return static_cast<HttpTransport::Sha
 
 }  // namespace
 
-HttpTransport::HttpTransport() : shared_(std::make_unique<Shared>()) { GlobalInit(); }
+HttpTransport::HttpTransport() : shared_(std::make_unique<Shared>()) {
+  GlobalInit();
+  SetBodyLimit(0);
+}
 
 HttpTransport::~HttpTransport() {
   Abort();
@@ -189,6 +200,12 @@ void HttpTransport::SetTimeouts(int resolveMs, int connectMs, int sendMs, int re
   connectMs_ = connectMs;
   sendMs_ = sendMs;
   receiveMs_ = receiveMs;
+}
+
+void HttpTransport::SetDeadline(int ms) { deadlineMs_ = ms; }
+
+void HttpTransport::SetBodyLimit(long long bytes) {
+  bodyLimit_ = bytes > 0 ? bytes : std::max(1LL, AppLimits().replyBytes);
 }
 
 bool HttpTransport::SetRequestHeader(const std::string& name, const std::string& value) {
@@ -256,19 +273,49 @@ void HttpTransport::Abort() {
 
 namespace {
 
+// The callbacks below run inside libcurl: nothing may throw out of them. A
+// buffer that cannot grow, or a response past the body limit, stops the
+// transfer by returning a short count.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* sh = SharedOf(user);
+  const size_t n = size * count;
   if (sh->abort) return 0;
   sh->lastActivity = Clock::now();
-  sh->body.append(data, size * count);
-  return size * count;
+  if (n > sh->bodyLimit - std::min(sh->bodyLimit, sh->body.size())) {
+    sh->tooLarge = true;
+    return 0;
+  }
+  try {
+    sh->body.append(data, n);
+  } catch (...) {
+    sh->outOfMemory = true;
+    return 0;
+  }
+  return n;
 }
+
+void TakeHeaderLine(HttpTransport::Shared* sh, std::string_view line);
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* sh = SharedOf(user);
   if (sh->abort) return 0;
   sh->lastActivity = Clock::now();
-  std::string_view line(data, size * count);
+  const size_t n = size * count;
+  if (n > sh->bodyLimit - std::min(sh->bodyLimit, sh->headers.size())) {
+    sh->tooLarge = true;
+    return 0;
+  }
+  try {
+    TakeHeaderLine(sh, std::string_view(data, n));
+    return n;
+  } catch (...) {
+    sh->outOfMemory = true;
+    return 0;
+  }
+}
+
+// Files one header line of the response.
+void TakeHeaderLine(HttpTransport::Shared* sh, std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (StartsWith(line, "HTTP/")) {
     // A new response begins (after a redirect, an authentication round or a
@@ -281,9 +328,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     sh->status = ToInt(rest);
     const size_t sp2 = rest.find(' ');
     sh->statusText = sp2 == std::string_view::npos ? std::string() : TrimAscii(rest.substr(sp2 + 1));
-    return size * count;
+    return;
   }
-  if (line.empty()) return size * count;
+  if (line.empty()) return;
   if (line.front() == ' ' || line.front() == '\t') {
     // A folded continuation line belongs to the header before it.
     if (sh->headers.size() >= 2) {
@@ -292,15 +339,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       sh->headers += TrimAscii(line);
       sh->headers += "\r\n";
     }
-    return size * count;
+    return;
   }
   const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return size * count;
+  if (colon == std::string_view::npos) return;
   sh->headers += TrimAscii(line.substr(0, colon));
   sh->headers += ": ";
   sh->headers += TrimAscii(line.substr(colon + 1));
   sh->headers += "\r\n";
-  return size * count;
+  return;
 }
 
 int OnConnected(void* user, char*, char*, int, int) {
@@ -345,7 +392,7 @@ void HttpTransport::RunTransfer() {
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &sh);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
 
     // Time-outs: the connection phase as a whole; send and receive in our loop.
     if (connectMs_ > 0)
@@ -407,8 +454,23 @@ void HttpTransport::RunTransfer() {
       curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
 
+    // Size: libcurl refuses an announced Content-Length past the limit at
+    // once; the callbacks count what actually arrives.
+    sh.bodyLimit = static_cast<size_t>(bodyLimit_);
+    sh.tooLarge = false;
+    sh.outOfMemory = false;
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit_));
+
+    // The whole request's deadline.
+    long long deadline = deadlineMs_;
+    if (deadline == 0)
+      deadline = connectMs_ > 0 && sendMs_ > 0 && receiveMs_ > 0
+                     ? static_cast<long long>(std::max(0, resolveMs_)) + connectMs_ + sendMs_ + receiveMs_
+                     : -1;
+    const Clock::time_point started = Clock::now();
+
     sh.connected = false;
-    sh.lastActivity = Clock::now();
+    sh.lastActivity = started;
     curl_multi_add_handle(multi, easy);
     {
       std::lock_guard lock(sh.mutex);
@@ -449,13 +511,29 @@ void HttpTransport::RunTransfer() {
           waitMs = static_cast<int>(std::min<long long>(waitMs, limit - idle));
         }
       }
+      if (deadline > 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        if (spent >= deadline) {
+          error = "The operation timed out: the request took longer than " + std::to_string(deadline) + " ms in all";
+          break;
+        }
+        waitMs = static_cast<int>(std::min<long long>(waitMs, deadline - spent));
+      }
       curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
     if (error.empty()) {
       int queued = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-        if (msg->msg == CURLMSG_DONE && msg->data.result != CURLE_OK)
-          error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(msg->data.result));
+        if (msg->msg != CURLMSG_DONE || msg->data.result == CURLE_OK) continue;
+        const CURLcode result = msg->data.result;
+        if (sh.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+          error = kReplyTooLarge;
+        else if (sh.outOfMemory || result == CURLE_OUT_OF_MEMORY)
+          error = "Out of memory while reading the response";
+        else if (result == CURLE_TOO_MANY_REDIRECTS)
+          error = "Too many redirects: the chain was cut after " + std::to_string(kMaxRedirects) + " hops";
+        else
+          error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(result));
       }
       if (error.empty() && sh.abort) error = "The request was aborted";
     }
@@ -475,8 +553,8 @@ void HttpTransport::RunTransfer() {
       sh.status = 0;
       sh.statusText.clear();
       sh.statusLine.clear();
-      sh.headers.clear();
-      sh.body.clear();
+      std::string().swap(sh.headers);  // give back the memory of a refused reply
+      std::string().swap(sh.body);
     }
     sh.done = true;
   }
@@ -595,6 +673,16 @@ bool HttpTransport::SetClientCertificate(const std::string& path) {
 }
 
 bool HttpTransport::SetAutoLogonPolicy(int) { return true; }
+
+void HttpTransport::FailResponse(std::string text) {
+  Fail(std::move(text));
+  std::lock_guard lock(shared_->mutex);
+  shared_->status = 0;
+  shared_->statusText.clear();
+  shared_->statusLine.clear();
+  std::string().swap(shared_->headers);
+  std::string().swap(shared_->body);
+}
 
 std::string HttpTransport::LastError() const {
   std::lock_guard lock(shared_->mutex);

@@ -15,8 +15,16 @@
 //   send             -> longest pause while the request body goes out;
 //   receive          -> longest wait for the next response byte once the
 //                        request is out (the whole wait for a silent server).
-// The transfer runs on our own poll loop over a libcurl multi handle, so each
-// limit is kept to a few milliseconds.
+// On top of these the whole request has a deadline: by default the sum of the
+// four (a server that trickles one byte at a time cannot hold a request longer
+// than that), or the value given to SetDeadline. The transfer runs on our own
+// poll loop over a libcurl multi handle, so each limit is kept to a few
+// milliseconds.
+//
+// Size: the body of a response may hold at most the body limit (the
+// `[limits] replyBytes` setting unless SetBodyLimit says otherwise); past it,
+// or when the headers alone exceed it, or when the server announces a longer
+// Content-Length, the transfer stops and fails with kReplyTooLarge.
 //
 // One instance belongs to one thread at a time; many instances may run on
 // many threads. Abort() may be called from any thread.
@@ -53,6 +61,11 @@ class HttpTransport {
   // Proxy settings of SetProxy.
   static constexpr int kProxyDirect = 1;
   static constexpr int kProxyNamed = 2;
+  // Error text of a response larger than the body limit.
+  static constexpr const char* kReplyTooLarge = "回复过大";
+  // Redirects the request object follows itself before it gives up.
+  static constexpr int kMaxRedirects = 10;
+
   // Credential targets of SetCredentials.
   static constexpr int kForServer = 0;
   static constexpr int kForProxy = 1;
@@ -67,6 +80,15 @@ class HttpTransport {
   // or address.
   bool Open(const std::string& method, const std::string& url, bool async = false);
   void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+  // Longest time the whole request may take, in milliseconds. 0 (the
+  // default): the sum of the four time-outs, none when one of connect, send
+  // and receive is unlimited; below 0: no deadline (a long download that the
+  // silence time-outs watch instead).
+  void SetDeadline(int ms);
+  // Largest response body accepted, in bytes; 0 or less: the replyBytes
+  // setting. Kept across Open.
+  void SetBodyLimit(long long bytes);
+  long long BodyLimit() const { return bodyLimit_; }
   // Sets or replaces a header (names compared case-insensitively); an empty
   // value removes it, so the header is not sent. Headers whose name starts
   // with "Proxy-" go to the proxy only and never to the server.
@@ -110,6 +132,9 @@ class HttpTransport {
   bool SetAutoLogonPolicy(int policy);
 
   std::string LastError() const;
+  // Turns the response in hand into a failed one: empty body, no headers,
+  // status 0, and `text` for LastError (used when a caller refuses it).
+  void FailResponse(std::string text);
 
   // Process-wide extra trusted CA certificate file (PEM), added to the system
   // store for certificate checks. Empty: none.
@@ -129,6 +154,8 @@ class HttpTransport {
   bool async_ = false;
   bool opened_ = false;
   int resolveMs_ = 0, connectMs_ = 60000, sendMs_ = 30000, receiveMs_ = 30000;
+  int deadlineMs_ = 0;
+  long long bodyLimit_ = 0;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
   bool hasBody_ = false;

@@ -17,6 +17,12 @@
 // starts at or before the match and finds it unless the same text also occurs
 // in between.
 //
+// Matching takes time linear in the subject for the client's patterns: the
+// subject is checked for well-formed UTF-8 once per run (bytes that are not
+// UTF-8 separate runs of text that are matched on their own, and no match
+// crosses them), and the pattern is compiled to machine code where the
+// platform allows.
+//
 // Nothing here throws: an invalid pattern makes Execute return false and every
 // accessor give empty text, an index past the end gives empty text and
 // position 0. One instance belongs to one thread; separate instances on
@@ -62,6 +68,8 @@ class RegexMatcher {
   bool caseSensitive_ = false;
   bool ok_ = false;
   std::vector<Match> matches_;
+  mutable std::string gbkSubject_;  // GBK form of subject_, made when a position is first asked for
+  mutable bool gbkSubjectReady_ = false;
 };
 
 }  // namespace lanxi

@@ -40,35 +40,10 @@ std::vector<std::string> SetCookiePieces(const std::string& headers) {
   return pieces;
 }
 
-// The jar without its leading "; " and trailing "; ".
-std::string StripJar(const std::string& jar) {
-  std::string s = jar;
-  if (StartsWith(s, "; ")) s.erase(0, 2);
-  if (s.size() >= 2 && s.compare(s.size() - 2, 2, "; ") == 0) s.erase(s.size() - 2);
-  return s;
-}
-
-// Position of the held cookie for `key` ("; name=") and the end of its
-// name=value (the next "; "), or npos.
-size_t FindHeld(const std::string& jar, const std::string& key, size_t* end) {
-  const size_t pos = jar.find(key);
-  if (pos == std::string::npos) return pos;
-  const size_t next = jar.find("; ", pos + 2);
-  *end = next == std::string::npos ? jar.size() : next;
-  return pos;
-}
-
-// Puts `piece` ("name=value") into the jar where the cookie of that name is
-// held ([pos, end) from FindHeld, pos npos when none is): replaced in place,
-// or appended. True when the jar changed.
-bool PutHeld(std::string& jar, const std::string& piece, size_t pos, size_t end) {
-  if (pos == std::string::npos) {
-    jar += piece + "; ";
-    return true;
-  }
-  if (jar.compare(pos + 2, end - pos - 2, piece) == 0) return false;
-  jar.replace(pos + 2, end - pos - 2, piece);
-  return true;
+// The host a cookie set by a response to `url` belongs to: lower case, no port.
+std::string CookieHost(const std::string& url) {
+  const std::optional<UrlParts> parts = WebRequest::SplitUrl(url);
+  return parts ? ToLowerAscii(parts->host) : std::string();
 }
 
 // Position just after "Location:" at the start of a header line, or npos.
@@ -110,7 +85,7 @@ void WebRequest::Reset() {
   proxyUser_.clear();
   proxyPassword_.clear();
   proxyCredentialsPending_ = 0;
-  cookieJar_ = "; ";
+  jar_.Assign("; ");
 }
 
 void WebRequest::Recreate() {
@@ -157,8 +132,10 @@ void WebRequest::Open(const std::string& method, const std::string& url, bool as
 
   if (cookieMode_ > 0 && cookiesReceived_ == 1) {
     // A fresh request object for the next request of a cookie-handling chain.
+    const long long bodyLimit = component_ ? component_->BodyLimit() : 0;
     Uninitialize();
     Initialize();
+    component_->SetBodyLimit(bodyLimit);
     cookiesReceived_ = 0;
     WriteRedirectOption(false);
     if (ignoreCertErrors_ == 1) WriteCertOption();
@@ -231,7 +208,12 @@ void WebRequest::FollowRedirect(int keep) {
     return;
   }
   if (++redirectCount_ > kMaxRedirects) {
+    // The chain is cut: the caller gets a failed request that says why, not
+    // a redirect response it would take for the answer.
     redirectCount_ = 0;
+    if (component_)
+      component_->FailResponse("Too many redirects: the chain was cut after " + std::to_string(kMaxRedirects) +
+                               " hops");
     return;
   }
   Open("GET", target);
@@ -540,25 +522,27 @@ void WebRequest::SetCookie(const std::string& text) {
 
 void WebRequest::MergeResponseCookies(int keep) {
   bool changed = false;
+  const std::string host = CookieHost(url_);
   for (const std::string& piece : SetCookiePieces(GetAllResponseHeaders())) {
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = "; " + piece.substr(0, eq + 1);
-    size_t end = 0;
-    const size_t pos = FindHeld(cookieJar_, key, &end);
-    if (pos != std::string::npos && keep == 1 && eq + 1 == piece.size()) continue;
+    const std::string_view name = std::string_view(piece).substr(0, eq);
+    const bool held = jar_.Find(name) != nullptr;
+    if (held && keep == 1 && eq + 1 == piece.size()) continue;
     if (IsDeletionMarker(piece)) {
-      if (pos == std::string::npos || keep == 1) continue;
-      cookieJar_.erase(pos, end - pos);
+      if (!held || keep == 1) continue;
+      jar_.Remove(name);
       changed = true;
       continue;
     }
-    if (PutHeld(cookieJar_, piece, pos, end)) changed = true;
+    if (jar_.Put(piece, host)) changed = true;
   }
   if (changed) cookiesReceived_ = 1;
 }
 
 void WebRequest::StoreResponseCookies(int keep) {
+  // All cookies of the response go to the store in one step (one file write).
+  std::vector<std::pair<std::string, std::string>> batch;
   for (const std::string& piece : SetCookiePieces(GetAllResponseHeaders())) {
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
@@ -566,27 +550,31 @@ void WebRequest::StoreResponseCookies(int keep) {
     const std::string value = piece.substr(eq + 1);
     if (IsDeletionMarker(piece)) {
       if (keep == 1) continue;
-      cookie_store::SetCookie(url_, name, {});
+      batch.emplace_back(name, std::string());
     } else {
       if (keep == 1 && TrimAscii(value).empty()) continue;
-      cookie_store::SetCookie(url_, name, value);
+      batch.emplace_back(name, value);
     }
     cookiesReceived_ = 1;
   }
+  if (!batch.empty()) cookie_store::SetCookies(url_, batch);
 }
 
 void WebRequest::StoreCookieText(const std::string& text) {
   if (text.empty()) return;
+  std::vector<std::pair<std::string, std::string>> batch;
   for (const std::string& raw : SplitText(text, ";")) {
     const std::string piece = TrimLeadingSpaces(raw);
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
-    cookie_store::SetCookie(url_, piece.substr(0, eq), piece.substr(eq + 1));
+    batch.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
   }
+  if (!batch.empty()) cookie_store::SetCookies(url_, batch);
 }
 
 void WebRequest::ApplyJarCookies() {
-  if (component_) component_->SetRequestHeader("Cookie", StripJar(cookieJar_));
+  // A host gets the cookies it set itself and those the caller put in.
+  if (component_) component_->SetRequestHeader("Cookie", jar_.HeaderFor(CookieHost(url_)));
 }
 
 void WebRequest::ApplyStoredCookies() {
@@ -594,23 +582,21 @@ void WebRequest::ApplyStoredCookies() {
   if (!cookies.empty() && component_) component_->SetRequestHeader("Cookie", cookies);
 }
 
-std::string WebRequest::Cookies() const { return cookieMode_ == 1 ? StripJar(cookieJar_) : std::string(); }
+std::string WebRequest::Cookies() const { return cookieMode_ == 1 ? jar_.Items() : std::string(); }
 
 std::string WebRequest::Cookies(const std::string& text) {
   if (cookieMode_ != 1) return {};
   std::string jar = StartsWith(text, "; ") ? text : "; " + text;
   if (!(jar.size() >= 2 && jar.compare(jar.size() - 2, 2, "; ") == 0)) jar += jar.back() == ';' ? " " : "; ";
-  cookieJar_ = jar;
+  jar_.Assign(jar);
   return text;
 }
 
 std::string WebRequest::GetCookie(const std::string& name, bool withName) const {
   if (cookieMode_ != 1 || name.empty()) return {};
-  size_t end = 0;
-  const size_t pos = FindHeld(cookieJar_, "; " + name + "=", &end);
-  if (pos == std::string::npos) return {};
-  const std::string held = cookieJar_.substr(pos + 2, end - pos - 2);
-  return withName ? held : held.substr(name.size() + 1);
+  const std::string* held = jar_.Find(name);
+  if (!held) return {};
+  return withName ? *held : held->substr(name.size() + 1);
 }
 
 bool WebRequest::MergeCookies(const std::string& text) {
@@ -620,10 +606,7 @@ bool WebRequest::MergeCookies(const std::string& text) {
     const std::string piece = TrimLeadingSpaces(raw);
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = "; " + piece.substr(0, eq + 1);
-    size_t end = 0;
-    const size_t pos = FindHeld(cookieJar_, key, &end);
-    if (PutHeld(cookieJar_, piece, pos, end)) changed = true;
+    if (jar_.Put(piece, {})) changed = true;
   }
   return changed;
 }
@@ -635,11 +618,7 @@ bool WebRequest::DeleteCookies(const std::string& names) {
     std::string name = TrimLeadingSpaces(raw);
     name = name.substr(0, name.find('='));
     if (name.empty()) continue;
-    size_t end = 0;
-    const size_t pos = FindHeld(cookieJar_, "; " + name + "=", &end);
-    if (pos == std::string::npos) continue;
-    cookieJar_.erase(pos, end - pos);
-    removed = true;
+    if (jar_.Remove(name)) removed = true;
   }
   return removed;
 }

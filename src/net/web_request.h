@@ -11,6 +11,13 @@
 // Nothing throws: a failed request reads as empty text and status 0, and
 // LastError() tells why. Texts are UTF-8; bodies are the bytes received.
 //
+// Cookie mode 1 keeps the cookies in the object's own jar (see cookie_jar.h):
+// a cookie a server sets is sent back only to that server's host on later
+// requests and redirect hops; cookies the caller puts in go to every host.
+// Every request has the transport's bounds: a reply body of at most the
+// replyBytes setting ("回复过大" past it) and a deadline of the sum of the four
+// time-outs; a redirect chain cut at its limit fails with a reason.
+//
 // An instance is used by one thread at a time; instances are independent.
 // Copying an instance copies its settings and shares its request object.
 #include <memory>
@@ -18,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include "net/cookie_jar.h"
 #include "net/http_transport.h"
 
 namespace lanxi {
@@ -144,8 +152,8 @@ class WebRequest {
   int userAgentSet() const { return userAgentSet_; }
   int contentTypeSet() const { return contentTypeSet_; }
   int cookieMode() const { return cookieMode_; }
-  const std::string& cookieJar() const { return cookieJar_; }
-  int jarLength() const { return static_cast<int>(cookieJar_.size()); }
+  std::string cookieJar() const { return jar_.Text(); }
+  int jarLength() const { return static_cast<int>(jar_.TextLength()); }
   int cookiesReceived() const { return cookiesReceived_; }
   int proxyCredentialsPending() const { return proxyCredentialsPending_; }
   const std::string& proxyAddress() const { return proxyAddress_; }
@@ -172,7 +180,7 @@ class WebRequest {
   int userAgentSet_ = 0;
   int contentTypeSet_ = 0;
   int cookieMode_ = 0;
-  std::string cookieJar_ = "; ";
+  CookieJar jar_;  // cookie mode 1: the object's own cookies
   int cookiesReceived_ = 0;
   int proxyCredentialsPending_ = 0;
   std::string proxyUser_;

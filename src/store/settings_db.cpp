@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/config.h"
 #include "core/gbk.h"
 #include "core/timing.h"
 
@@ -48,26 +51,45 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Whole content of a file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out) {
+// How reading a field file went.
+enum class ReadResult {
+  kRead,     // `out` holds the whole file
+  kAbsent,   // missing or unreadable for now: another writer may be replacing it
+  kRefused,  // a link, not a regular file, or larger than the field limit
+};
+
+// Whole content of a field file, at most `limit` bytes. The file is opened
+// without following a link and without blocking (a FIFO planted in its place
+// would otherwise hang the reader), and must be a regular file.
+ReadResult ReadFieldFile(const std::string& path, size_t limit, std::string& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ELOOP ? ReadResult::kRefused : ReadResult::kAbsent;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return ReadResult::kRefused;
+  }
   char buf[4096];
-  bool ok = true;
+  ReadResult result = ReadResult::kRead;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
+      if (out.size() + static_cast<size_t>(n) > limit) {  // grew past the limit while being read
+        result = ReadResult::kRefused;
+        break;
+      }
       out.append(buf, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      ok = false;
+      result = ReadResult::kAbsent;
       break;
     }
   }
   ::close(fd);
-  return ok;
+  if (result != ReadResult::kRead) out.clear();
+  return result;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -83,12 +105,14 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // Replaces the file's content: the bytes go to a temporary file (mode 0600)
-// in the same folder, which is then renamed over the field file.
+// in the same folder, named field file + "." + six random characters, which
+// is synced to disk and then renamed over the field file; after a crash the
+// field holds either the old or the new value, never a torn one.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes);
+  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
@@ -107,6 +131,31 @@ bool MakeFolders(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A temporary file of ReplaceFile: field name + ".数据." + six characters
+// from mkstemp's alphabet.
+bool IsLeftoverTemp(const std::string& name) {
+  static const std::string marker = std::string(kFieldSuffix) + ".";
+  if (name.size() <= marker.size() + 6) return false;
+  if (name.compare(name.size() - 6 - marker.size(), marker.size(), marker) != 0) return false;
+  for (size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes the temporary files that writes interrupted by a crash left in the
+// library's folders. Links are not followed.
+void RemoveLeftoverTemps(const std::string& libraryFolder) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(libraryFolder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code statError;
+    if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+    if (!IsLeftoverTemp(it->path().filename().string())) continue;
+    std::error_code removeError;
+    fs::remove(it->path(), removeError);
+  }
+}
+
 bool RemoveTree(const std::string& path) {
   std::error_code ec;
   fs::remove_all(fs::path(path), ec);
@@ -123,11 +172,15 @@ void MakeRecordFolders(const std::string& tableFolder, const std::string& record
 
 // Reads the field file until it holds at least `minSize` bytes, pausing
 // between the attempts. A missing or unreadable file counts as empty: another
-// writer may be replacing it.
+// writer may be replacing it. A refused file (a link, not a regular file, or
+// too large) fails at once.
 bool ReadWithRetries(const std::string& path, size_t minSize, std::string& bytes) {
   const Timing& timing = Timings();
+  const size_t limit = static_cast<size_t>(std::max(1LL, AppLimits().fieldBytes));
   for (int attempt = 1; attempt <= timing.storeReads; ++attempt) {
-    if (ReadWholeFile(path, bytes) && bytes.size() >= minSize) return true;
+    const ReadResult result = ReadFieldFile(path, limit, bytes);
+    if (result == ReadResult::kRefused) break;
+    if (result == ReadResult::kRead && bytes.size() >= minSize) return true;
     if (attempt < timing.storeReads) std::this_thread::sleep_for(std::chrono::milliseconds(timing.storeRetryMs));
   }
   bytes.clear();
@@ -241,6 +294,7 @@ bool SettingsDb::OpenLibrary(std::string_view root, std::string_view library) {
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   root_ = std::string(root);
   library_ = std::string(library);
+  RemoveLeftoverTemps(folder);
   return true;
 }
 

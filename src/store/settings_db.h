@@ -21,8 +21,14 @@
 // and file names on disk are UTF-8; text values are GBK in the files.
 // Folders are created owner-only (0700) and field files likewise (0600): the
 // store holds the remembered login. A value is written to a temporary file in
-// the record folder and renamed over the field file, so a crash never leaves
-// a half-written value.
+// the record folder ("<field>.数据." + six random characters), synced to disk
+// and renamed over the field file, so a crash never leaves a half-written
+// value; OpenLibrary removes such temporary files that a crash left behind.
+//
+// Field files are opened without following links and without blocking, must
+// be regular files and are read only up to the `[limits] fieldBytes` setting
+// (1 MB): a link, a FIFO or any other special file, or a larger file, reads
+// as "读取失败" at once, without the retries meant for a file being replaced.
 //
 // Every operation reports failure through its result and, where it takes
 // one, an error text (left unchanged on success): "库没有打开", "库不存在",
@@ -54,7 +60,8 @@ class SettingsDb {
   // folder was created; false when it existed already or creation failed.
   // An empty library name: "0001|数据库名必须1字节以上".
   bool CreateLibrary(std::string_view root, std::string_view library, std::string* err = nullptr);
-  // Opens the library when its folder exists; otherwise changes nothing.
+  // Opens the library when its folder exists, and removes the temporary
+  // files of interrupted writes from its folders; otherwise changes nothing.
   bool OpenLibrary(std::string_view root, std::string_view library);
   // Deletes the named library folder with everything in it (the object's own
   // library is not consulted).

@@ -51,6 +51,28 @@ TEST(Config, IniOverridesAndSkipsBadLines) {
   EXPECT_EQ(c.cipherKeyText, "abc");
 }
 
+TEST(Config, LimitsFromIni) {
+  const Config defaults;
+  EXPECT_EQ(defaults.limits.replyBytes, 16LL << 20);
+  EXPECT_EQ(defaults.limits.fieldBytes, 1LL << 20);
+  const std::string ini =
+      "[limits]\n"
+      "replyBytes=1000\n"
+      "packageBytes=999999999999\n"
+      "fieldBytes=0\n"           // not positive: skipped
+      "cookieCount=99999999999\n"  // beyond an int: skipped
+      "cookieBytes=-5\n";          // not a number: skipped
+  const Config c = ApplyIni(Config{}, ini);
+  EXPECT_EQ(c.limits.replyBytes, 1000);
+  EXPECT_EQ(c.limits.packageBytes, 999999999999LL);
+  EXPECT_EQ(c.limits.fieldBytes, defaults.limits.fieldBytes);
+  EXPECT_EQ(c.limits.cookieCount, defaults.limits.cookieCount);
+  EXPECT_EQ(c.limits.cookieBytes, defaults.limits.cookieBytes);
+  SetAppConfig(c);
+  EXPECT_EQ(AppLimits().replyBytes, 1000);
+  SetAppConfig(Config{});
+}
+
 TEST(Config, FileFoundThroughXdgConfigHome) {
   std::string dir = std::filesystem::temp_directory_path() / ("lanxi-config-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir + "/lanxi-client");

@@ -1,8 +1,11 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include "net/regex_matcher.h"
 
 #include <gtest/gtest.h>
+#include <pcre2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +130,76 @@ TEST(RegexMatcher, InvalidPatternsAndRunawayRunsFailQuietly) {
   EXPECT_FALSE(m.Execute("(a+)+$", std::string(40, 'a') + "!"));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
   EXPECT_EQ(m.MatchCount(), 0);
+}
+
+// Bytes that are not UTF-8 never take part in a match and split the text
+// into runs matched on their own; the edges between runs are no line starts.
+TEST(RegexMatcher, BytesThatAreNotUtf8SeparateRuns) {
+  const struct {
+    const char* pattern;
+    std::string subject;
+    std::vector<std::string> matches;
+  } cases[] = {
+      {kDigits, "ab\xFF" "12\xFE\xFE" "34", {"12", "34"}},
+      {kDigits, "1\xC3" "2", {"1", "2"}},             // a cut two-byte character
+      {kDigits, "\xED\xA0\x80" "7", {"7"}},          // an encoded surrogate
+      {kDigits, "\xC0\xB1" "5", {"5"}},               // an overlong "1" is not a digit
+      {"^[0-9]", "\xFF" "1\n2", {"2"}},             // a run after a bad byte starts no line
+      {"a.b", "a\xFF" "b a\xE4\xB8\xAD" "b", {"a\xE4\xB8\xAD" "b"}},  // "." matches 中, not a bad byte
+  };
+  for (const auto& c : cases) {
+    RegexMatcher m;
+    ASSERT_TRUE(m.Execute(c.pattern, c.subject)) << c.pattern;
+    std::vector<std::string> got;
+    for (int i = 1; i <= m.MatchCount(); ++i) got.push_back(m.MatchText(i));
+    EXPECT_EQ(got, c.matches) << "pattern " << c.pattern;
+  }
+}
+
+std::string Repeat(const std::string& unit, size_t bytes) {
+  std::string s;
+  s.reserve(bytes + unit.size());
+  while (s.size() < bytes) s += unit;
+  return s;
+}
+
+// The client's two patterns over 1 MB of text made to be slow for them still
+// find the right answer (the benchmark measures how fast).
+TEST(RegexMatcher, ClientPatternsOverMegabyteOfHostileText) {
+  const size_t mb = 1 << 20;
+  uint32_t jit = 0;
+  pcre2_config(PCRE2_CONFIG_JIT, &jit);
+  struct Case {
+    const char* name;
+    const char* pattern;
+    std::string subject;
+    int group;
+    std::string text;
+    int count;  // -1: not checked
+  };
+  std::vector<Case> cases = {
+      {"digit runs", kDigits, Repeat("1a", mb) + "验证码654321", 0, "1", static_cast<int>(mb / 2) + 1},
+      {"digits among Chinese", kDigits, Repeat("中", mb) + "验证码654321", 0, "654321", 1},
+      {"digits among bad bytes", kDigits, Repeat("\xFF" "9", mb), 0, "9", static_cast<int>(mb / 2)},
+      {"many provinces", kProvince, Repeat("province:'x',", mb), 1, "x", -1},
+      {"unclosed province", kProvince, Repeat("province:'广东", mb) + "',", 1, "", 1},
+  };
+  // One line of openings that never close: quadratic for the interpreter,
+  // linear only for the compiled matcher.
+  if (jit)
+    cases.push_back({"openings without end", kProvince, Repeat("province:'", mb) + "\nprovince:'广东',", 1, "广东", 1});
+  else
+    std::printf("compiled matching unavailable: the case of openings without end is left out\n");
+  for (const Case& c : cases) {
+    RegexMatcher m;
+    ASSERT_TRUE(m.Execute(c.pattern, c.subject)) << c.name;
+    const std::string text = c.group == 0 ? m.MatchText(1) : m.SubMatchText(1, c.group);
+    if (c.text.empty())
+      EXPECT_EQ(text.substr(0, 14), "广东province") << c.name;
+    else
+      EXPECT_EQ(text, c.text) << c.name;
+    if (c.count >= 0) EXPECT_EQ(m.MatchCount(), c.count) << c.name;
+  }
 }
 
 TEST(RegexMatcher, ReplaceFollowsTheReplacementRules) {

@@ -246,7 +246,7 @@ TEST(WebRequest, DeletionMarkerKeptOnFirstResponseRemovedOnHop) {
   EXPECT_EQ(r.ResponseCookie("a"), "1");
 }
 
-TEST(WebRequest, TwentyFirstRedirectIsNotFollowed) {
+TEST(WebRequest, TwentyFirstRedirectIsNotFollowedAndFails) {
   TestServer server;
   WebRequest r;
   r.SetCookieMode(1);
@@ -254,9 +254,20 @@ TEST(WebRequest, TwentyFirstRedirectIsNotFollowed) {
   r.Send();
   EXPECT_EQ(server.Seen().size(), 21u);
   EXPECT_EQ(server.Last().target, "/loop/20");
-  EXPECT_EQ(r.Status(), 302);
   EXPECT_EQ(r.redirectCount(), 0);
-  EXPECT_EQ(r.Location(), "/loop/21");
+  // The cut chain is a failed request that says why, not a 302 taken for the answer.
+  EXPECT_EQ(r.Status(), 0);
+  EXPECT_EQ(r.ResponseBodyText(), "");
+  EXPECT_NE(r.LastError().find("Too many redirects"), std::string::npos) << r.LastError();
+
+  // Redirects the request object follows itself (no cookie mode) end the same way.
+  server.Clear();
+  WebRequest native;
+  native.Open("GET", server.Url("/loop/0"));
+  native.Send();
+  EXPECT_EQ(native.Status(), 0);
+  EXPECT_EQ(native.ResponseBodyText(), "");
+  EXPECT_NE(native.LastError().find("Too many redirects"), std::string::npos) << native.LastError();
 }
 
 TEST(WebRequest, RedirectSwitches) {

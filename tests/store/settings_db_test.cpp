@@ -1,16 +1,20 @@
 #include "store/settings_db.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <thread>
 
+#include "core/config.h"
 #include "core/timing.h"
 
 namespace lanxi {
@@ -249,6 +253,87 @@ TEST_F(SettingsDbTest, ReadFailures) {
   EXPECT_TRUE(db_.ReadText("商户信息", "用户", "用户", value, &err));
   writer.join();
   EXPECT_EQ(value, "late");
+}
+
+// A field file replaced by a link, a FIFO or a file past the field limit
+// reads as "读取失败" at once: no hang on the FIFO, no retries, and nothing
+// read through the link.
+TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
+  Timings().storeRetryMs = 2;
+  Timings().storeReads = 1000;  // retrying would take two seconds
+  ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
+  const std::string file = Table() + "211195/187167/用户.数据";
+  const std::string outside = dir_ + "/outside";
+  PutFile(outside, "secret|value");
+  const long long limit = AppLimits().fieldBytes;
+  ASSERT_EQ(limit, 1LL << 20) << "default field limit";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"symlink", [&] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
+      {"dangling symlink", [&] { ASSERT_EQ(::symlink((dir_ + "/none").c_str(), file.c_str()), 0); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"folder", [&] { ASSERT_TRUE(fs::create_directory(file)); }},
+      {"one byte past the limit", [&] { PutFile(file, std::string(static_cast<size_t>(limit) + 1, 'v')); }},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove_all(file, ec);
+    c.plant();
+    std::string value = "unchanged", err;
+    const auto begin = std::chrono::steady_clock::now();
+    auto read = std::async(std::launch::async, [&] { return db_.ReadText("商户信息", "用户", "用户", value, &err); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the read hangs";
+      const int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets a reader blocked on the FIFO go
+      read.wait();
+      if (unblock >= 0) ::close(unblock);
+    }
+    EXPECT_FALSE(read.get()) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(err, "读取失败") << c.name;
+    EXPECT_EQ(value, "unchanged") << c.name;
+  }
+
+  // The limit is the fieldBytes setting; a file of exactly the limit reads.
+  const Config saved = AppConfig();
+  Config config = saved;
+  config.limits.fieldBytes = 10;
+  SetAppConfig(config);
+  std::error_code ec;
+  fs::remove_all(file, ec);
+  PutFile(file, "0123456789");
+  std::string value, err;
+  EXPECT_TRUE(db_.ReadText("商户信息", "用户", "用户", value, &err)) << err;
+  EXPECT_EQ(value, "0123456789");
+  PutFile(file, "0123456789A");
+  EXPECT_FALSE(db_.ReadText("商户信息", "用户", "用户", value, &err));
+  EXPECT_EQ(err, "读取失败");
+  SetAppConfig(saved);
+}
+
+// Temporary files of writes cut short by a crash go when the library is
+// opened; other files stay.
+TEST_F(SettingsDbTest, LeftoverTemporaryFilesRemovedAtOpen) {
+  ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "kept"));
+  const std::string record = Table() + "211195/187167/";
+  const std::string leftovers[] = {record + "用户.数据.AbC123", record + "其他.数据.zz9ZZ9", Table() + "x.数据.000000"};
+  const std::string others[] = {record + "用户.数据.tmp", record + "用户.数据.AbC12", record + "notes.txt"};
+  for (const std::string& f : leftovers) PutFile(f, "half");
+  for (const std::string& f : others) PutFile(f, "mine");
+  const std::string linked = record + "link.数据.QwErTy";
+  ASSERT_EQ(::symlink((dir_ + "/target").c_str(), linked.c_str()), 0);
+  PutFile(dir_ + "/target", "not ours");
+
+  SettingsDb fresh;
+  ASSERT_TRUE(fresh.OpenLibrary(root_, "设置"));
+  for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const std::string& f : others) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_EQ(FileBytes(dir_ + "/target"), "not ours") << "a link's target is never touched";
+  std::string value;
+  EXPECT_TRUE(fresh.ReadText("商户信息", "用户", "用户", value));
+  EXPECT_EQ(value, "kept");
 }
 
 TEST_F(SettingsDbTest, RefusedArguments) {

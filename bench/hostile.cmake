@@ -1,0 +1,3 @@
+# Hostile input: regular expressions over crafted subjects, cookie store and jar.
+add_executable(bench_hostile ${CMAKE_CURRENT_LIST_DIR}/bench_hostile.cpp)
+target_link_libraries(bench_hostile PRIVATE lanxi_net PkgConfig::PCRE2 benchmark::benchmark)

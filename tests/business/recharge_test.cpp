@@ -1,0 +1,558 @@
+// Recharge and payment end to end: the real HallWindow on the offscreen
+// platform with page 5 attached, against the platform simulator on loopback.
+// Orders are made on the simulator's pay service, the QR code in the picture
+// box is read back with zbar, the payment page goes through the browser seam,
+// and the simulator marks orders paid through its control or the page's link.
+#include "business/recharge.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "business/payment.h"
+#include "business/payment_page_file.h"
+#include "business/payment_worker.h"
+#include "core/login_state.h"
+#include "core/text.h"
+#include "core/timing.h"
+#include "protocol/request.h"
+#include "qr/qr_test_support.h"
+#include "simulator.h"
+#include "ui/dialogs.h"
+#include "ui/gui_thread.h"
+
+using namespace lanxi;
+
+namespace QTest {
+template <>
+inline char* toString(const std::string& s) {
+  return qstrdup(s.c_str());
+}
+}  // namespace QTest
+
+namespace {
+
+std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
+  std::string out;
+  for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
+  return out;
+}
+
+// Message boxes shown while a test runs, each kept as "text/style".
+struct Boxes {
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  void Install() {
+    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
+      std::lock_guard lock(mutex);
+      texts.push_back(text + "/" + std::to_string(style));
+      return int(ui::Ok);
+    });
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(texts, {});
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex);
+    return texts.size();
+  }
+};
+
+// What the browser seam was asked to open, with the file as it was then.
+struct Browser {
+  std::mutex mutex;
+  std::vector<std::string> urls;
+  std::vector<std::string> contents;
+  std::vector<unsigned> modes;
+  void Install() {
+    SetBrowserOpener([this](const std::string& url) {
+      const QString path = QUrl(QString::fromStdString(url)).toLocalFile();
+      QFile f(path);
+      std::string content = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(unreadable)";
+      struct stat st {};
+      const unsigned mode = ::stat(path.toLocal8Bit().constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+      {
+        std::lock_guard lock(mutex);
+        urls.push_back(url);
+        contents.push_back(content);
+        modes.push_back(mode);
+      }
+      return true;
+    });
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex);
+    return urls.size();
+  }
+  void Clear() {
+    std::lock_guard lock(mutex);
+    urls.clear();
+    contents.clear();
+    modes.clear();
+  }
+};
+
+// Page 5 of a hall; RefreshBalance is the real balance request into cell 3.
+struct Hall {
+  HallWindow w;
+  std::shared_ptr<PaymentDesk> desk;
+  RechargePage page;
+  std::shared_ptr<std::atomic<int>> refreshes = std::make_shared<std::atomic<int>>(0);
+  Hall() {
+    desk = AttachRecharge(w);
+    page = w.recharge;
+    w.hooks.refreshBalance = [status = w.frame.status, n = refreshes] {
+      const auto parts = SplitText(protocol::Request(protocol::LoggedInUrl(protocol::Api::Dalance), 3000), "|");
+      if (parts.size() >= 2) status.SetCellText(3, parts[0]);
+      ++*n;
+    };
+    w.show();
+  }
+  ~Hall() { w.Threads().StopAll(); }
+
+  // Left press on a channel's label: 0 微信支付, 1 支付宝付, 2 微信网页跳转支付, 3 支付宝网页跳转支付.
+  void Choose(int label) const {
+    const ui::Label labels[] = {page.wechatQrLabel, page.alipayQrLabel, page.wechatWebLabel, page.alipayWebLabel};
+    QTest::mouseClick(labels[label].Get(), Qt::LeftButton);
+  }
+  void Submit(const std::string& amount) const {
+    page.amount.SetText(amount);
+    QTest::mouseClick(page.submitOrder.Get(), Qt::LeftButton);
+  }
+  void Close() const { QTest::mouseClick(page.closeOrder.Get(), Qt::LeftButton); }
+  bool WaitIdle() {
+    return QTest::qWaitFor([&] { return w.Threads().Running() == 0; }, 20000);
+  }
+  bool WaitPicture() {
+    return QTest::qWaitFor([&] { return page.paymentCode.HasPicture(); }, 20000);
+  }
+  std::string Submit() const { return page.submitOrder.Text() + (page.submitOrder.Enabled() ? " on" : " off"); }
+  // zbar's reading of the picture box.
+  std::string Decoded() const {
+    const QByteArray b = page.paymentCode.Get()->PictureBytes();
+    qrtest::Picture picture;
+    std::string error;
+    if (!qrtest::ParseBmp(std::string(b.constData(), static_cast<size_t>(b.size())), picture, error))
+      return "(no BMP: " + error + ")";
+    return Join(qrtest::ZbarDecode(picture), "|");
+  }
+};
+
+std::vector<std::string> PageFiles() {
+  const std::string folder = PaymentPageFolder();
+  std::vector<std::string> out;
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
+    out.push_back(name.toStdString());
+  return out;
+}
+
+}  // namespace
+
+class RechargeTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<sim::Simulator> sim_;
+  QTemporaryDir runtime_;
+  Boxes boxes_;
+  Browser browser_;
+
+  std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
+    std::vector<sim::LoggedRequest> out;
+    for (auto& r : sim_->RequestLog())
+      if (r.endpoint == endpoint) out.push_back(r);
+    return out;
+  }
+  std::string NewestOrder() const {
+    const auto orders = sim_->Orders();
+    return orders.empty() ? std::string() : orders.back().orderId;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(runtime_.isValid());
+    // Payment pages go to the user's runtime folder: here a fresh one.
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    ui::InstallGuiBlockingWaiter();
+    sim_ = std::make_unique<sim::Simulator>();
+    QVERIFY(sim_->Start());
+  }
+  void init() {
+    sim_->Reset();
+    LoginState s;
+    s.apiHost = sim_->ApiHost();
+    s.bases = MakeServerBases(sim_->ApiHost(), sim_->Ports());
+    s.account = sim_->DemoAccounts()[0].account;
+    s.password = sim_->DemoAccounts()[0].password;
+    CurrentLogin().Set(s);
+    Timing& t = Timings();
+    t.paymentQrWaitMs = 1;
+    t.paymentPollMs = 20;
+    t.paymentPolls = 1000000;  // until the test pays or closes; tests of the limit set their own
+    boxes_.Take();
+    boxes_.Install();
+    browser_.Clear();
+    browser_.Install();
+  }
+  void cleanup() {
+    ui::SetMessageBoxHandler(nullptr);
+    SetBrowserOpener(nullptr);
+    QVERIFY2(PageFiles().empty(), Join(PageFiles()).c_str());
+  }
+
+  // The page as designed: texts, the amount "20", no channel selected, and a
+  // label press selecting its radio button alone.
+  void pageAndChannelLabels() {
+    Hall h;
+    QCOMPARE(h.page.amount.Text(), std::string("20"));
+    QCOMPARE(h.Submit(), std::string("提交订单 on"));
+    QCOMPARE(h.page.closeOrder.Text(), std::string("关闭订单"));
+    QCOMPARE(h.page.orderBox.Text(), std::string("请在120秒内付款，没有下单自动关闭后不到账"));
+    const ui::RadioButton radios[] = {h.page.wechatQr, h.page.alipayQr, h.page.wechatWeb, h.page.alipayWeb};
+    auto state = [&] {
+      std::string s;
+      for (const auto& r : radios) s += r.Checked() ? '1' : '0';
+      return s;
+    };
+    QCOMPARE(state(), std::string("0000"));
+    const char* after[] = {"1000", "0100", "0010", "0001"};
+    for (int label : {0, 1, 2, 3}) {
+      h.Choose(label);
+      QCOMPARE(state(), std::string(after[label]));
+    }
+    h.Choose(1);
+    QCOMPARE(state(), std::string("0100"));
+  }
+
+  // The channel order when more than one is selected (only possible by
+  // code), and the exact-reply rule of the result.
+  void channelOrderAndPaidReply() {
+    struct Case {
+      ChannelSelection selection;
+      const char* channel;  // "" for none
+    } cases[] = {
+        {{false, false, false, false}, ""}, {{true, true, true, true}, "1010"},   {{false, true, true, false}, "1"},
+        {{false, false, true, true}, "58"}, {{false, false, false, true}, "167"},
+    };
+    for (const auto& c : cases) {
+      const auto chosen = ChooseChannel(c.selection);
+      QCOMPARE(std::string(chosen ? PaymentChannels()[*chosen].id : ""), std::string(c.channel));
+    }
+    for (const char* reply : {"充值成功 ", "未支付|充值成功", "", "充值成功\r\n"}) QVERIFY2(!IsPaidReply(reply), reply);
+    QVERIFY(IsPaidReply("充值成功"));
+  }
+
+  // A QR order the simulator marks paid: the picture box shows a code that
+  // zbar reads back as the order reply, the button is free again during the
+  // polls, then "充值成功", the picture cleared and the balance refreshed.
+  void qrOrderPaid() {
+    Hall h;
+    const double before = sim_->Balance("demo001");
+    h.Choose(0);
+    h.Submit("20");
+    QCOMPARE(h.Submit(), std::string("获取二维码中 off"));
+    QVERIFY(h.WaitPicture());
+    const std::string order = NewestOrder();
+    QCOMPARE(h.Decoded(), "weixin://wxpay/bizpayurl?pr=" + order);
+    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
+
+    const auto made = Requests("sc");
+    QCOMPARE(made.size(), size_t(1));
+    QCOMPARE(made[0].query.at("channel_id"), std::string("1010"));
+    QCOMPARE(made[0].query.at("j"), std::string("20"));
+    QVERIFY2(!Contains(made[0].path, "password"), made[0].path.c_str());
+    QVERIFY(QTest::qWaitFor([&] { return !Requests("cx").empty(); }, 20000));
+    QVERIFY2(!Contains(Requests("cx")[0].path, "password"), Requests("cx")[0].path.c_str());
+    QCOMPARE(h.w.frame.status.CellText(3), std::string(""));
+
+    QVERIFY(sim_->MarkOrderPaid(order));
+    QVERIFY(h.WaitIdle());
+    QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
+    QVERIFY(!h.page.paymentCode.HasPicture());
+    QCOMPARE(h.refreshes->load(), 1);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", before + 20);
+    QCOMPARE(h.w.frame.status.CellText(3), std::string(expected));
+    QCOMPARE(browser_.Count(), size_t(0));
+  }
+
+  // A web-page order: the page file holds the reply inside the page's HTML,
+  // is private and goes to the browser seam; the link in it pays the order,
+  // and the file is gone afterwards.
+  void webPageOrderPaidThroughItsLink() {
+    Hall h;
+    h.Choose(3);  // 支付宝网页跳转支付
+    h.Submit("30");
+    QVERIFY(QTest::qWaitFor([&] { return browser_.Count() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
+    const std::string order = NewestOrder();
+    QCOMPARE(Requests("sc").at(0).query.at("channel_id"), std::string("58"));
+    const std::string url = browser_.urls[0], content = browser_.contents[0];
+    const std::string path = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
+    QVERIFY2(StartsWith(path, PaymentPageFolder() + "/lanxi-payment-"), path.c_str());
+    QVERIFY2(StartsWith(PaymentPageFolder(), runtime_.path().toStdString()), PaymentPageFolder().c_str());
+    QCOMPARE(browser_.modes[0], 0600u);
+    const std::string body = TextBetween(content, "<body>", "</body>");
+    QCOMPARE(content, PaymentPageHtml(body));
+    QVERIFY2(Contains(body, "岚汐短信验证码平台 - 支付宝充值") && Contains(body, "订单号：" + order), body.c_str());
+    QVERIFY(!h.page.paymentCode.HasPicture());
+
+    const std::string link = TextBetween(body, "href=#引号", "#引号");
+    QVERIFY2(Contains(protocol::Request(link, 3000), "支付成功"), link.c_str());
+    QVERIFY(h.WaitIdle());
+    QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
+    QVERIFY2(!QFile::exists(QString::fromStdString(path)), path.c_str());
+    QCOMPARE(h.refreshes->load(), 1);
+  }
+
+  // Orders refused before anything is shown: the message, the button free
+  // again, no picture, no page file, and what reached the pay service.
+  void refusals() {
+    struct Case {
+      const char* name;
+      const char* amount;
+      int label;  // -1: no channel chosen yet
+      std::function<void()> setUp;
+      std::string message;  // the message box (prefix for the QR failure)
+      size_t orders;        // "sc" requests sent
+    };
+    const std::string tooLow = std::string(payment_text::kAmountTooLow) + "/0";
+    const Case cases[] = {
+        {"no channel", "20", -1, nullptr, std::string(payment_text::kNoChannel) + "/0", 0},
+        {"19", "19", 0, nullptr, tooLow, 0},
+        {"letters", "abc", 0, nullptr, tooLow, 0},
+        {"empty", "", 1, nullptr, tooLow, 0},
+        {"negative", "-5", 0, nullptr, tooLow, 0},
+        {"19.99", "19.99", 2, nullptr, tooLow, 0},
+        {"channel down", "20", 0, [this] { sim_->SetChannelDown("1010", true); },
+         std::string(payment_text::kChannelDown) + "/0", 1},
+        {"pay service down", "20", 3, [this] { sim_->SetServiceDown("pay", true); },
+         std::string(payment_text::kChannelDown) + "/0", 0},
+        {"reply too long for a QR code", "20", 1, [this] { sim_->SetOrderReply(std::string(5000, 'x')); },
+         payment_text::kNoQrCode, 1},
+        {"reply of blanks only", "20", 1, [this] { sim_->SetOrderReply("   "); }, payment_text::kNoQrCode, 1},
+    };
+    Hall h;
+    for (const Case& c : cases) {
+      sim_->Reset();
+      sim_->SetServiceDown("pay", false);
+      if (c.setUp) c.setUp();
+      if (c.label >= 0) h.Choose(c.label);
+      h.Submit(c.amount);
+      QVERIFY2(h.WaitIdle(), c.name);
+      QVERIFY2(QTest::qWaitFor([&] { return boxes_.Count() > 0; }, 5000), c.name);
+      const auto texts = boxes_.Take();
+      QVERIFY2(texts.size() == 1 && StartsWith(texts[0], c.message), (c.name + (": " + Join(texts))).c_str());
+      QVERIFY2(h.Submit() == "提交订单 on", (c.name + (": " + h.Submit())).c_str());
+      QVERIFY2(!h.page.paymentCode.HasPicture(), c.name);
+      QVERIFY2(PageFiles().empty(), c.name);
+      QVERIFY2(Requests("sc").size() == c.orders, c.name);
+      QVERIFY2(Requests("cx").empty(), c.name);
+      QCOMPARE(browser_.Count(), size_t(0));
+    }
+    sim_->SetServiceDown("pay", false);
+  }
+
+  // Amounts that pass by their integer part are sent exactly as typed.
+  void acceptedAmountsAreSentAsTyped() {
+    Hall h;
+    h.Choose(1);
+    for (const char* amount : {"20", "20.5", " 20", "99999999999999999999"}) {
+      sim_->ClearRequestLog();
+      h.Submit(amount);
+      QVERIFY2(h.WaitPicture(), amount);
+      const auto made = Requests("sc");
+      QVERIFY2(made.size() == 1 && made[0].query.at("j") == amount, amount);
+      QVERIFY2(StartsWith(h.Decoded(), "https://qr.alipay.com/"), h.Decoded().c_str());
+      h.Close();
+      QVERIFY(!h.page.paymentCode.HasPicture());
+      QVERIFY(h.WaitIdle());
+      QCOMPARE(Join(boxes_.Take()), std::string());
+    }
+  }
+
+  // A reply with script tags on a QR channel is only text in the code: it
+  // is drawn, never written to a page or opened.
+  void markupReplyOnQrChannelIsEncodedAsText() {
+    const std::string markup = "<script>alert('x')</script><a href=\"http://evil.example/\">pay</a>";
+    sim_->SetOrderReply(markup);
+    Hall h;
+    h.Choose(1);
+    h.Submit("25");
+    QVERIFY(h.WaitPicture());
+    QCOMPARE(h.Decoded(), markup);
+    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+    QVERIFY(h.WaitIdle());
+    QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
+    QCOMPARE(browser_.Count(), size_t(0));
+  }
+
+  // No payment within the polls: exactly the table's number of result
+  // requests, then "没有充值成功" with the picture cleared; with the pay
+  // service gone during the polls each failed request counts as one poll.
+  void unpaidAfterTheLastPoll() {
+    struct Case {
+      const char* name;
+      bool serviceDown;
+    } cases[] = {{"pay service up", false}, {"pay service down during the polls", true}};
+    for (const Case& c : cases) {
+      sim_->Reset();
+      Timings().paymentPolls = 30;
+      Timings().paymentPollMs = c.serviceDown ? 50 : 5;
+      Timings().paymentQrWaitMs = c.serviceDown ? 300 : 1;
+      Hall h;
+      h.Choose(0);
+      h.Submit("20");
+      QVERIFY2(h.WaitPicture(), c.name);
+      if (c.serviceDown) sim_->SetServiceDown("pay", true);
+      QVERIFY2(h.WaitIdle(), c.name);
+      QCOMPARE(Join(boxes_.Take()), std::string("没有充值成功/0"));
+      QVERIFY2(!h.page.paymentCode.HasPicture(), c.name);
+      QCOMPARE(h.refreshes->load(), 0);
+      const size_t polls = Requests("cx").size();
+      if (c.serviceDown)
+        QVERIFY2(polls < 30, ("the service saw " + std::to_string(polls) + " polls").c_str());
+      else
+        QCOMPARE(polls, size_t(30));
+      sim_->SetServiceDown("pay", false);
+    }
+  }
+
+  // "关闭订单" during the polls: the picture goes at once, the worker ends,
+  // and nothing is shown later even when the order gets paid; a web order's
+  // page file goes with it.
+  void closeDuringPolling() {
+    for (int label : {0, 2}) {
+      sim_->Reset();
+      Hall h;
+      h.Choose(label);
+      h.Submit("20");
+      QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
+      h.Close();
+      QVERIFY(!h.page.paymentCode.HasPicture());
+      QVERIFY2(PageFiles().empty(), Join(PageFiles()).c_str());
+      QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+      QVERIFY(h.WaitIdle());
+      QTest::qWait(50);  // anything the worker had posted has run by now
+      QCOMPARE(Join(boxes_.Take()), std::string());
+      QCOMPARE(h.refreshes->load(), 0);
+      QCOMPARE(h.Submit(), std::string("提交订单 on"));
+    }
+  }
+
+  // "关闭订单" pressed after the worker has posted its result but before the
+  // window got to show it: the result is not shown.
+  void closeBeforeThePostedResultIsShown() {
+    Hall h;
+    h.w.hooks.refreshBalance = [n = h.refreshes] { ++*n; };  // needs nothing from the GUI thread
+    h.Choose(0);
+    h.Submit("20");
+    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
+    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+    // The GUI thread handles no events meanwhile, so the result stays queued.
+    for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QCOMPARE(h.w.Threads().Running(), 0);
+    h.page.closeOrder.Click();
+    QTest::qWait(50);
+    QCOMPARE(Join(boxes_.Take()), std::string());
+    QVERIFY(!h.page.paymentCode.HasPicture());
+  }
+
+  // "关闭订单" while the order is still being made: the worker shows
+  // nothing, and the button it had disabled is free again at once.
+  void closeWhileTheOrderIsMade() {
+    Hall h;
+    sim_->SetServiceDelayMs("pay", 500);
+    h.Choose(0);
+    h.Submit("20");
+    QCOMPARE(h.Submit(), std::string("获取二维码中 off"));
+    h.Close();
+    QCOMPARE(h.Submit(), std::string("提交订单 on"));
+    QVERIFY(h.WaitIdle());
+    QTest::qWait(50);
+    sim_->SetServiceDelayMs("pay", 0);
+    QCOMPARE(Join(boxes_.Take()), std::string());
+    QVERIFY(!h.page.paymentCode.HasPicture());
+    QCOMPARE(Requests("cx").size(), size_t(0));
+  }
+
+  // Two live orders. A newer order that is presented replaces the older one,
+  // which ends quietly; one payment gives one "充值成功".
+  void newerPresentedOrderReplacesTheOlder() {
+    Hall h;
+    h.Choose(0);
+    h.Submit("20");
+    QVERIFY(QTest::qWaitFor([&] { return h.page.paymentCode.HasPicture() && h.Submit() == "提交订单 on"; }, 20000));
+    h.Choose(3);
+    h.Submit("40");
+    QVERIFY(QTest::qWaitFor([&] { return browser_.Count() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == 1; }, 20000));  // the older one ended
+    QVERIFY(!h.page.paymentCode.HasPicture());
+    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+    QVERIFY(h.WaitIdle());
+    QTest::qWait(50);
+    QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
+    QCOMPARE(h.refreshes->load(), 1);
+  }
+
+  // A newer order refused before it showed anything leaves the older one on
+  // screen; "关闭订单" then closes that one, the order the user sees.
+  void olderOrderStaysWhenTheNewerIsRefused() {
+    Hall h;
+    h.Choose(1);
+    h.Submit("20");
+    QVERIFY(QTest::qWaitFor([&] { return h.page.paymentCode.HasPicture() && h.Submit() == "提交订单 on"; }, 20000));
+    const std::string shown = h.Decoded();
+    h.Submit("19");
+    QVERIFY(QTest::qWaitFor([&] { return boxes_.Count() == 1; }, 20000));
+    QCOMPARE(Join(boxes_.Take()), std::string(payment_text::kAmountTooLow) + "/0");
+    QCOMPARE(h.Decoded(), shown);
+    QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == 1; }, 20000));
+    h.Close();
+    QVERIFY(!h.page.paymentCode.HasPicture());
+    QVERIFY(h.WaitIdle());
+    QTest::qWait(50);
+    QCOMPARE(Join(boxes_.Take()), std::string());
+  }
+
+  // Page files of a process that died are deleted at the next start; those
+  // of running processes and other files stay.
+  void stalePagesOfDeadProcessesAreDeleted() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    QVERIFY(child > 0);
+    ::waitpid(child, nullptr, 0);
+    const QString folder = QString::fromStdString(PaymentPageFolder());
+    QVERIFY(!folder.isEmpty());
+    struct stat st {};
+    QCOMPARE(::stat(folder.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    const QString dead = QString("lanxi-payment-%1-AbC123.html").arg(child);
+    const QString alive = QString("lanxi-payment-%1-XyZ789.html").arg(::getppid());
+    const QString other = "notes.html";
+    for (const QString& name : {dead, alive, other}) {
+      QFile f(folder + "/" + name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("<p>x</p>");
+    }
+    { Hall h; }  // attaching the page cleans up
+    QCOMPARE(Join(PageFiles()), Join({alive.toStdString(), other.toStdString()}));
+    for (const QString& name : {alive, other}) QVERIFY(QFile::remove(folder + "/" + name));
+  }
+};
+
+QTEST_MAIN(RechargeTest)
+#include "recharge_test.moc"

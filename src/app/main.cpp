@@ -3,6 +3,8 @@
 //   lanxi-client                  the configured platform hosts (client.ini)
 //   lanxi-client --demo           the platform simulator, started in-process on loopback
 //   lanxi-client --screenshot DIR the simulator, then saves login.png and hall.png into DIR and exits
+//   lanxi-client --log FILE       also appends a diagnostic line per request to FILE (secrets masked);
+//                                 overrides "[log] file=" of client.ini
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -19,6 +21,7 @@
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "net/web_request.h"
+#include "protocol/diagnostic_log.h"
 #include "simulator.h"
 #include "store/settings_db.h"
 #include "ui/gui_thread.h"
@@ -28,6 +31,7 @@ namespace {
 struct Arguments {
   bool demo = false;
   std::string screenshotDir;
+  std::string logFile;
   bool help = false;
   std::string error;
 };
@@ -41,6 +45,8 @@ Arguments ParseArguments(int argc, char** argv) {
     } else if (arg == "--screenshot" && i + 1 < argc) {
       a.screenshotDir = argv[++i];
       a.demo = true;
+    } else if (arg == "--log" && i + 1 < argc) {
+      a.logFile = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
   Arguments args = ParseArguments(argc, argv);
   if (args.help || !args.error.empty()) {
     if (!args.error.empty()) std::fprintf(stderr, "%s\n", args.error.c_str());
-    std::fprintf(stderr, "usage: lanxi-client [--demo] [--screenshot DIR]\n");
+    std::fprintf(stderr, "usage: lanxi-client [--demo] [--screenshot DIR] [--log FILE]\n");
     return args.help ? 0 : 2;
   }
   QApplication app(argc, argv);
@@ -105,7 +111,10 @@ int main(int argc, char** argv) {
     UseSimulator(config, *sim);
     PrintDemoAccounts(*sim);
   }
+  if (!args.logFile.empty()) config.logFile = args.logFile;
   lanxi::SetAppConfig(config);
+  if (!lanxi::protocol::OpenDiagnosticLog(config.logFile))
+    std::fprintf(stderr, "lanxi-client: the log file %s cannot be opened; no log is written\n", config.logFile.c_str());
   lanxi::WebRequest::SetExtraCaFile(config.extraCaFile);
   lanxi::ui::InstallGuiBlockingWaiter();
 

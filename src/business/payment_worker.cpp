@@ -13,12 +13,6 @@ namespace lanxi {
 
 namespace {
 
-// Queues `job` to the GUI thread without waiting; dropped when `context` is
-// gone before it runs.
-void PostToWindow(QObject* context, std::function<void()> job) {
-  QMetaObject::invokeMethod(context, std::move(job), Qt::QueuedConnection);
-}
-
 // The QR code of a QR channel: level "L", 300 by 300 pixels.
 constexpr const char* kQrLevel = "L";
 constexpr int kQrSize = 300;
@@ -100,7 +94,7 @@ void PaymentDesk::Close() {
 // ---- the worker (its own thread) ----
 
 void PaymentWorker::Post(std::function<void(PaymentDesk&, const std::shared_ptr<PaymentOrder>&)> step) const {
-  PostToWindow(desk_->Context(), [desk = desk_, order = order_, step = std::move(step)] {
+  ui::Post(desk_->Context(), [desk = desk_, order = order_, step = std::move(step)] {
     if (order->token.StopRequested()) return;  // closed or replaced: nothing more on screen
     step(*desk, order);
   });

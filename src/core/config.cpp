@@ -88,6 +88,7 @@ bool Apply(Config& c, const std::string& section, const std::string& key, const 
       {"security/extraCaFile", [](Config& c, const std::string& v) { c.extraCaFile = v; return true; }},
       {"security/updateKey", [](Config& c, const std::string& v) { c.updateKey = v; return true; }},
       {"store/settingsRoot", [](Config& c, const std::string& v) { c.settingsRoot = v; return true; }},
+      {"log/file", [](Config& c, const std::string& v) { c.logFile = v; return true; }},
       {"limits/replyBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.replyBytes); }},
       {"limits/packageBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.packageBytes); }},
       {"limits/fieldBytes", [](Config& c, const std::string& v) { return ReadPositive(v, c.limits.fieldBytes); }},

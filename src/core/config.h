@@ -9,6 +9,7 @@
 //   [mail]      smtpHost, smtpPort, smtpUser, smtpPassword, recipient
 //   [security]  cipherKeyText, extraCaFile, updateKey
 //   [store]     settingsRoot
+//   [log]       file   (the diagnostic log of requests; no file: no log)
 //   [limits]    replyBytes, packageBytes, fieldBytes, cookieCount, cookieBytes
 //
 // Secrets (the SMTP authorisation code, the registration key text) live here
@@ -46,6 +47,7 @@ struct Config {
   std::string extraCaFile;            // PEM file of an extra trusted CA; empty: system CAs only
   std::string updateKey;              // verification key of update packages
   std::string settingsRoot;           // settings-store root; empty: the default data folder
+  std::string logFile;                // diagnostic log of requests (secrets masked); empty: off
 
   Limits limits;
 };

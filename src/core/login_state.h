@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/version.h"
+
 namespace lanxi {
 
 // Ports of the API server's nine port groups (text, as they go into the address).
@@ -39,7 +41,7 @@ struct LoginState {
   // Configuration and start-up values.
   std::string apiHost;
   std::string webHost;
-  std::string version = "6.6";
+  std::string version = kClientVersion;
   std::string exeName;
   std::string settingsRoot;
   ServerBases bases;

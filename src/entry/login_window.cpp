@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "core/version.h"
 #include "entry/secret_store.h"
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
@@ -115,7 +116,7 @@ void LoginWindow::Create() {
   runDir_ = options_.runDir;
   if (runDir_.empty()) runDir_ = QCoreApplication::applicationDirPath().toStdString();
   CurrentLogin().Update([&](LoginState& s) {
-    s.version = "6.6";
+    s.version = kClientVersion;
     s.exeName = exeName;
   });
 
@@ -263,11 +264,10 @@ void LoginWindow::Login() {
   }
 
   LoginState s = CurrentLogin().Get();
-  std::string reply =
-      protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, account, password),
-                        protocol::TimeoutMs(protocol::Api::Login));
-  if (!FillLoginState(s, account, password, reply)) {
-    ui::MessageBox(reply, kQuestionStyle);
+  const protocol::Reply reply = protocol::Send(protocol::Api::Login,
+                                               protocol::BuildUrl(s.bases, protocol::Api::Login, account, password));
+  if (!FillLoginState(s, account, password, reply.body)) {
+    ui::MessageBox(protocol::ReplyTextOrFailure(reply), kQuestionStyle);
     return;
   }
   CurrentLogin().Update([&](LoginState& st) {

@@ -1,6 +1,7 @@
 #include "hall/attribution_worker.h"
 
 #include "core/timing.h"
+#include "hall/background_threads.h"
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "ui/gui_thread.h"
@@ -22,10 +23,7 @@ std::string ProvinceOfReply(RegexMatcher& matcher, const std::string& reply) {
 }
 
 void AttributionWorker::Run(const CancelToken& token) {
-  while (!token.StopRequested()) {
-    if (!Pass(token)) return;
-    if (!ui::PumpDelay(Timings().attributionPassMs)) return;
-  }
+  RunEndlessPasses(token, &Timing::attributionPassMs, [&] { return Pass(token); });
 }
 
 bool AttributionWorker::Pass(const CancelToken& token) {
@@ -39,7 +37,8 @@ bool AttributionWorker::Pass(const CancelToken& token) {
         protocol::RequestOn(request_, SegmentUrl(host_, row->Cell(numcol::kPhone)), Timings().hallRequestMs);
     if (token.StopRequested()) return false;
     // Written only into the row that still holds this use of this number.
-    page_.numbers.Write(row->id, {{numcol::kProvince, ProvinceOfReply(matcher_, reply)}});
+    // Posted: the worker goes on without waiting for the window.
+    page_.numbers.PostWrite(row->id, {{numcol::kProvince, ProvinceOfReply(matcher_, reply)}});
   }
   return true;
 }

@@ -1,6 +1,15 @@
 #include "hall/background_threads.h"
 
+#include "ui/gui_thread.h"
+
 namespace lanxi {
+
+void RunEndlessPasses(const CancelToken& token, int Timing::*pause, const std::function<bool()>& pass) {
+  while (!token.StopRequested()) {
+    if (!pass()) return;
+    if (!ui::PumpDelay(Timings().*pause)) return;
+  }
+}
 
 CancelToken BackgroundThreads::Start(std::function<void(const CancelToken&)> body) {
   std::list<Entry> finished;

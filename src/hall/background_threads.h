@@ -10,8 +10,14 @@
 #include <mutex>
 
 #include "core/cancel.h"
+#include "core/timing.h"
 
 namespace lanxi {
+
+// The loop of an endless worker: runs `pass` again and again with the pause
+// Timings().*pause after each (read afresh each time), until `token` is
+// stopped or a pass or pause reports a stop (false).
+void RunEndlessPasses(const CancelToken& token, int Timing::*pause, const std::function<bool()>& pass);
 
 class BackgroundThreads {
  public:

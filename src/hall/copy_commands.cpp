@@ -1,16 +1,14 @@
 #include "hall/copy_commands.h"
 
+#include "core/project_id.h"
 #include "ui/controls.h"
 
 namespace lanxi {
 
 namespace {
 
-// Above this project id the single-row copy commands of the numbers list act.
-constexpr int kCopyProjectFloor = 1000;
-
 void CopySelectedCell(const NumbersPage& page, int column) {
-  if (CurrentProject(page).id <= kCopyProjectFloor) return;
+  if (!OffersNumberCommands(CurrentProject(page).id)) return;
   const std::optional<NumberRow> row = page.numbers.Selected();
   ui::SetClipboardText(row ? row->Cell(column) : std::string());  // no selection reads as empty text
 }

@@ -1,10 +1,16 @@
 #include "hall/hall_pages.h"
 
 #include "hall/hall_window.h"
+#include "hall/project_chooser.h"
 
 #include "ui/widgets.h"
 
 namespace lanxi {
+
+namespace {
+// The widest 11-digit mobile number (digits are equally wide in most fonts).
+constexpr const char* kElevenDigits = "18888888888";
+}  // namespace
 
 using ui::Column;
 using ui::MakeButton;
@@ -50,7 +56,10 @@ void BuildHallPages(HallWindow& hall) {
   // Page 0.
   QWidget* p = pages->Content(0);
   n.chooserCaption = MakeLabel(p, "透明标签15", "项  目：", {16, 40, 64, 24});
-  n.chooser = MakeDropDown(p, "组合框_取号_项目列表", {75, 42, 288, 22});
+  auto* chooser = MakeDropDown(p, "组合框_取号_项目列表", {75, 42, 288, 22});
+  // The placeholders are the longest texts the client puts into the chooser.
+  ui::FitFontToTexts(chooser, {chooser_text::kNoFavourites, chooser_text::kNothingFound});
+  n.chooser = chooser;
   n.refreshChooser = MakeButton(p, "按钮_取号刷新", "刷新", {376, 40, 68, 23});
   n.searchText = MakeEditBox(p, "编辑框1", "", {462, 40, 72, 23});
   n.search = MakeButton(p, "按钮_查找", "搜索项目", {552, 40, 85, 23});
@@ -64,7 +73,9 @@ void BuildHallPages(HallWindow& hall) {
   n.count = MakeEditBox(p, "编辑框_取号_获取数量", "1", {552, 72, 85, 23});
   n.take = MakeButton(p, "按钮_取号_获取号码", "获取号码", {646, 72, 61, 24});
   n.namedCaption = MakeLabel(p, "透明标签20", "指定号码：", {472, 105, 72, 20});
-  n.namedNumber = MakeEditBox(p, "编辑框_取号_指定", "", {552, 104, 85, 24});
+  auto* namedNumber = MakeEditBox(p, "编辑框_取号_指定", "", {552, 104, 85, 24});
+  ui::FitFontToTexts(namedNumber, {kElevenDigits});  // a whole mobile number stays readable
+  n.namedNumber = namedNumber;
   n.takeNamed = MakeButton(p, "按钮_取号_指定", "指定取号", {646, 104, 61, 24});
   n.blacklistAll = MakeButton(p, "按钮_取号_全部加黑", "号码加黑", {716, 72, 61, 24});
   n.releaseAll = MakeButton(p, "按钮_取号全部释放", "释放号码", {716, 104, 61, 24});
@@ -216,6 +227,8 @@ void BuildHallPages(HallWindow& hall) {
   const ui::Window window(w);
   f.hall = n.hall = pr.hall = ed.hall = pd.hall = sr.hall = rc.hall = rr.hall = pf.hall = window;
   n.status = pr.status = ed.status = pd.status = sr.status = rc.status = rr.status = pf.status = f.status;
+  n.failure = pr.failure = ed.failure = pd.failure = sr.failure = rc.failure = rr.failure = pf.failure = f.failure =
+      ui::StatusReason(f.status, kFailureReasonCell);
   // The number operations also copy from the SMS detail and recharge lists.
   n.smsDetails = sr.records;
   n.recharges = rr.records;

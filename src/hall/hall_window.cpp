@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "core/login_state.h"
+#include "core/project_id.h"
 #include "core/text.h"
 #include "ui/widgets.h"
 
@@ -96,7 +97,7 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
   auto cell = [&](int column) { return list.CellText(row, column); };  // empty without a selection
 
   if (list.Get() == numbers.numbers.Control().Get()) {
-    if (CurrentProjectId() <= 1000) return std::nullopt;
+    if (!OffersNumberCommands(CurrentProjectId())) return std::nullopt;
     return ui::PopupMenu("获取号码功能", {Cmd("复制手机号码(A)", &HallHooks::copyPhone),
                                           Cmd("复制验证码(B)", &HallHooks::copyCode),
                                           Cmd("复制全部手机号码(D)", &HallHooks::copyAllPhones),
@@ -106,7 +107,7 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
                                           Cmd("拉黑号码", &HallHooks::blacklistNumber)});
   }
   if (list.Get() == projects.projects.Get()) {
-    if (ToInt(cell(0)) < 1000) return std::nullopt;
+    if (!CountsAsProject(ToInt(cell(0)))) return std::nullopt;
     if (projects.favouritesOnly.Checked())
       return ui::PopupMenu("取消收藏项目", {Cmd("取消收藏(A)", &HallHooks::removeFavourite)});
     return ui::PopupMenu("短信收藏项目", {Cmd("收藏(S)", &HallHooks::addFavourite)});

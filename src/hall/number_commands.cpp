@@ -64,8 +64,9 @@ bool BeginBatchTake(const NumbersPage& page) {
 }
 
 void RunBatchTake(const NumbersPage& page) {
+  page.failure.Clear();
   const ChooserProject project = CurrentProject(page);
-  if (!project.item.empty() && project.id >= kLowestProjectId) {
+  if (!project.item.empty() && CountsAsProject(project.id)) {
     page.progress.SetText(number_text::kReleasingBatch);
     if (!ReleasePhase(page, false)) return;
     page.numbers.DeleteAll();
@@ -78,13 +79,15 @@ void RunBatchTake(const NumbersPage& page) {
     // The count is read again: it may have been changed during the release phase.
     const int wanted = ToInt(page.count.Text());
     for (int i = 0; i < wanted; ++i) {
-      const std::string reply = protocol::Request(Api::GetPhone, url);
-      const protocol::StatusRecord r = protocol::ReadStatusFirst(reply);
+      const protocol::Reply reply = protocol::Send(Api::GetPhone, url);
+      const protocol::StatusRecord r = protocol::ReadStatusFirst(reply.body);
       if (TakeSucceeded(r)) {
         page.numbers.Append(r.record.Field(2), NowTakeTime(), project.idText);
       } else if (r.record.Count() >= 1 && page.numbers.Count() == 0) {
-        ui::MessageBox(r.ok ? reply : r.message, ui::StyleQuestion);
+        ui::MessageBox(protocol::TextOrFailure(r.ok ? reply.body : r.message, reply), ui::StyleQuestion);
         break;
+      } else if (reply.body.empty()) {
+        page.failure.Show(protocol::FailureMessage(reply));  // no box for it: the reason goes to the status bar
       }
       if (!ui::PumpDelay(Timings().takeGapMs)) return;
     }
@@ -94,22 +97,25 @@ void RunBatchTake(const NumbersPage& page) {
 
 void NamedTake(const NumbersPage& page) {
   page.SetNumberGroupEnabled(false);
+  page.failure.Clear();
   const ChooserProject project = CurrentProject(page);
   const std::string named = page.namedNumber.Text();
-  if (!project.item.empty() && project.id >= kLowestProjectId && !named.empty()) {
+  if (!project.item.empty() && CountsAsProject(project.id) && !named.empty()) {
     page.progress.SetText(number_text::kReleasingNamed);
     ReleasePhase(page, false);
     page.numbers.DeleteAll();
     page.progress.SetText("");
 
-    const std::string reply = protocol::Request(
+    const protocol::Reply reply = protocol::Send(
         Api::GetPhone, protocol::LoggedInUrl(Api::GetPhone, {project.idText, named}, protocol::form::kTakeNamed));
-    const protocol::StatusRecord r = protocol::ReadStatusFirst(reply);
+    const protocol::StatusRecord r = protocol::ReadStatusFirst(reply.body);
     if (r.record.Count() >= 1) {
       if (TakeSucceeded(r))
         page.numbers.Append(r.record.Field(2), NowTakeTime(), project.idText);
       else
-        ui::MessageBox(r.ok ? reply : r.message, ui::StyleQuestion);
+        ui::MessageBox(protocol::TextOrFailure(r.ok ? reply.body : r.message, reply), ui::StyleQuestion);
+    } else {
+      page.failure.Show(protocol::FailureMessage(reply));  // no box for it: the reason goes to the status bar
     }
   }
   page.SetNumberGroupEnabled(true);
@@ -136,23 +142,30 @@ void ReleaseSelected(const NumbersPage& page, bool blacklist) {
 
 void ReuseSelected(const NumbersPage& page) {
   const ChooserProject project = CurrentProject(page);
-  if (project.item.empty() || project.id < kLowestProjectId) return;
+  if (project.item.empty() || !CountsAsProject(project.id)) return;
   const std::optional<NumberRow> row = page.numbers.Selected();
   if (!row || row->Cell(numcol::kPhone).empty()) return;
 
   page.hall.SetEnabled(false);
-  const std::string reply = protocol::Request(
+  const protocol::Reply reply = protocol::Send(
       Api::GetPhone,
       protocol::LoggedInUrl(Api::GetPhone, {project.idText, row->Cell(numcol::kPhone)}, protocol::form::kTakeReuse));
-  const protocol::StatusRecord r = protocol::ReadStatusFirst(reply);
+  const protocol::StatusRecord r = protocol::ReadStatusFirst(reply.body);
   if (!r.ok) {
-    ui::MessageBox(r.message, ui::StyleQuestion);
+    ui::MessageBox(protocol::TextOrFailure(r.message, reply), ui::StyleQuestion);
   } else {
     // A success without a number keeps the number the row holds.
     const std::string phone = r.record.Field(2).empty() ? row->Cell(numcol::kPhone) : r.record.Field(2);
-    page.numbers.Renew(
-        row->id,
-        {{numcol::kPhone, phone}, {numcol::kStatus, number_text::kWaitingAgain}, {numcol::kTakenAt, NowTakeTime()}});
+    const std::string takenAt = NowTakeTime();
+    const auto renewed = page.numbers.Renew(
+        row->id, {{numcol::kPhone, phone}, {numcol::kStatus, number_text::kWaitingAgain}, {numcol::kTakenAt, takenAt}});
+    // The row left the list while the request ran (a take emptied it): the
+    // number is held again all the same, so it comes back as a row of its
+    // own, where the poller finds it and the user can release it.
+    if (!renewed) {
+      const RowIdentity id = page.numbers.Append(phone, takenAt, project.idText);
+      page.numbers.Write(id, {{numcol::kStatus, number_text::kWaitingAgain}});
+    }
   }
   page.hall.SetEnabled(true);
 }

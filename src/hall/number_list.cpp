@@ -1,5 +1,7 @@
 #include "hall/number_list.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QTableWidget>
 #include <atomic>
@@ -123,6 +125,13 @@ bool NumberList::Write(const RowIdentity& id, const std::vector<std::pair<int, s
     for (const auto& [column, text] : cells) SetCell(t, row, column, text);
     return true;
   });
+}
+
+void NumberList::PostWrite(const RowIdentity& id, std::vector<std::pair<int, std::string>> cells) const {
+  // The job runs on the GUI thread and finds the row by its identity there,
+  // so a list or row that went meanwhile receives nothing. The application
+  // is the context: a worker never reads the list's widget pointer.
+  ui::Post(QCoreApplication::instance(), [list = *this, id, cells = std::move(cells)] { list.Write(id, cells); });
 }
 
 std::optional<RowIdentity> NumberList::Renew(const RowIdentity& id,

@@ -81,6 +81,10 @@ class NumberList {
   // Sets cells of the row with identity `id`; false (nothing written) when no
   // row has it any more.
   bool Write(const RowIdentity& id, const std::vector<std::pair<int, std::string>>& cells) const;
+  // As Write, without waiting for the GUI thread: the write is posted
+  // (ui::Post) and done there later, in order with the caller's other calls.
+  // For workers handing over a result they need no answer about.
+  void PostWrite(const RowIdentity& id, std::vector<std::pair<int, std::string>> cells) const;
   // As Write, and the row starts a new use: a fresh serial, and the number
   // and take time from `cells`. Returns the new identity.
   std::optional<RowIdentity> Renew(const RowIdentity& id, const std::vector<std::pair<int, std::string>>& cells) const;

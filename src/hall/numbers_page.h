@@ -5,8 +5,10 @@
 // into every worker, so a worker never holds a reference into the window.
 #include <string>
 
+#include "core/project_id.h"
 #include "hall/number_list.h"
 #include "ui/controls.h"
+#include "ui/status_reason.h"
 
 namespace lanxi {
 
@@ -32,6 +34,7 @@ struct NumbersPage {
   ui::ReportList smsDetails;  // 超级列表框_短信明细
   ui::ReportList recharges;   // 超级列表框_充值记录
   ui::StatusBar status;       // 状态条1
+  ui::StatusReason failure;   // cell 5 of 状态条1: why a user's own action failed on the network
   ui::Label documentation;    // 透明标签_开发文档, ClickLabel, a link after the first activation
   ui::Label chooserCaption;   // 透明标签15
   ui::Label regionCaption;    // 透明标签17
@@ -59,8 +62,5 @@ struct ChooserProject {
 };
 ChooserProject ChooserProjectOf(const std::string& itemText);
 ChooserProject CurrentProject(const NumbersPage& page);
-
-// Lowest project id that counts as a project for taking, polling and reuse.
-inline constexpr int kLowestProjectId = 1000;
 
 }  // namespace lanxi

@@ -55,9 +55,12 @@ void LoadProjectChooser(const NumbersPage& page) {
     return;
   }
   page.chooser.Clear();
-  const std::string reply =
-      protocol::Request(protocol::Api::xiangmu_ysc, protocol::LoggedInUrl(protocol::Api::xiangmu_ysc));
-  Fill(page, FavouriteItems(reply), chooser_text::kNoFavourites);
+  page.failure.Clear();
+  const protocol::Reply reply =
+      protocol::Send(protocol::Api::xiangmu_ysc, protocol::LoggedInUrl(protocol::Api::xiangmu_ysc));
+  Fill(page, FavouriteItems(reply.body), chooser_text::kNoFavourites);
+  // The placeholder alone would read as "no favourites": say that the load failed.
+  if (reply.body.empty()) page.failure.Show(protocol::FailureMessage(reply));
   page.hall.SetEnabled(true);
 }
 
@@ -68,11 +71,14 @@ void SearchProjects(const NumbersPage& page) {
     return;
   }
   page.chooser.Clear();
+  page.failure.Clear();
   page.hall.SetEnabled(false);
   ui::PumpDelay(Timings().chooserSearchWaitMs);
-  const std::string reply =
-      protocol::Request(protocol::Api::liebiao_xm, protocol::LoggedInUrl(protocol::Api::liebiao_xm, {text}));
-  Fill(page, SearchItems(reply), chooser_text::kNothingFound);
+  const protocol::Reply reply =
+      protocol::Send(protocol::Api::liebiao_xm, protocol::LoggedInUrl(protocol::Api::liebiao_xm, {text}));
+  Fill(page, SearchItems(reply.body), chooser_text::kNothingFound);
+  // The placeholder alone would read as "nothing found": say that the search failed.
+  if (reply.body.empty()) page.failure.Show(protocol::FailureMessage(reply));
   page.hall.SetEnabled(true);
 }
 

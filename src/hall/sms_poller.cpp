@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "core/timing.h"
+#include "hall/background_threads.h"
 #include "protocol/replies.h"
 #include "protocol/request.h"
 #include "ui/gui_thread.h"
@@ -30,7 +31,9 @@ PollOutcome ReadPollReply(RegexMatcher& matcher, const std::string& reply) {
   } else if (r.Field(1) == "1") {
     out.arrived = true;
     out.status = sms_text::kArrived;
-    out.sms = r.Field(3);
+    // The SMS is everything after the second "|": an SMS may hold "|" itself,
+    // and a code after it must not be lost.
+    out.sms = reply.substr(reply.find('|', reply.find('|') + 1) + 1);
     out.code = ExtractCode(matcher, out.sms);
   } else {
     out.status = r.Field(3);
@@ -39,10 +42,7 @@ PollOutcome ReadPollReply(RegexMatcher& matcher, const std::string& reply) {
 }
 
 void SmsPoller::Run(const CancelToken& token) {
-  while (!token.StopRequested()) {
-    if (!Pass(token)) return;
-    if (!ui::PumpDelay(Timings().smsPassMs)) return;
-  }
+  RunEndlessPasses(token, &Timing::smsPassMs, [&] { return Pass(token); });
 }
 
 bool SmsPoller::Pass(const CancelToken& token) {
@@ -57,7 +57,7 @@ bool SmsPoller::Pass(const CancelToken& token) {
 
 bool SmsPoller::PollRow(int position, const CancelToken& token) {
   const ChooserProject project = CurrentProject(page_);
-  if (project.item.empty() || project.id < kLowestProjectId) return true;
+  if (project.item.empty() || !CountsAsProject(project.id)) return true;
   const std::optional<NumberRow> row = page_.numbers.Read(position);
   if (!row) return true;  // the list got shorter during the pass
   const std::string& takenAt = row->Cell(numcol::kTakenAt);
@@ -68,7 +68,7 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
   if (!taken) return true;  // not a time this client wrote: nothing to measure
   const long long waitedSeconds = NowSeconds() - *taken;
   if (waitedSeconds * 1000 > Timings().smsTimeoutMs) {
-    page_.numbers.Write(row->id, {{numcol::kStatus, sms_text::kTimedOut}});
+    page_.numbers.PostWrite(row->id, {{numcol::kStatus, sms_text::kTimedOut}});
     return true;
   }
   if (!status.empty() && !Contains(status, sms_text::kWaiting)) return true;
@@ -82,10 +82,12 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
       Timings().hallRequestMs);
   if (token.StopRequested()) return false;
   const PollOutcome out = ReadPollReply(matcher_, reply);
+  // The result is posted: the poller goes on without waiting for the window.
   if (out.arrived)
-    page_.numbers.Write(row->id, {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
+    page_.numbers.PostWrite(row->id,
+                            {{numcol::kStatus, out.status}, {numcol::kSms, out.sms}, {numcol::kCode, out.code}});
   else
-    page_.numbers.Write(row->id, {{numcol::kStatus, out.status}});
+    page_.numbers.PostWrite(row->id, {{numcol::kStatus, out.status}});
   return true;
 }
 

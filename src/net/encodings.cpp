@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/gbk.h"
+#include "core/percent.h"
 
 namespace lanxi {
 namespace {
@@ -183,21 +184,7 @@ std::string PercentEncode(std::string_view gbkText, bool keepSafe, bool toUtf8) 
   gbkText = UpToZero(gbkText);
   if (gbkText.empty()) return {};
   const std::string bytes = toUtf8 ? GbkToUtf8(gbkText) : std::string(gbkText);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool safe = c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (keepSafe && safe) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return PercentEscape(bytes, keepSafe ? PercentKeep::LettersDigitsDashDot : PercentKeep::Nothing);
 }
 
 }  // namespace lanxi

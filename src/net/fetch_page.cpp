@@ -104,7 +104,11 @@ std::string FetchPage(const std::string& url, int method, const std::string& bod
   }
   ApplyBlock(*t, block, true);
 
-  if (!bodyBytes.empty())
+  // A GET carries no body, as with the second fetch: a body on a GET has no
+  // meaning to a server and would be read as the start of the next request.
+  if (method == 0)
+    t->Send();
+  else if (!bodyBytes.empty())
     t->Send(bodyBytes);
   else
     t->Send(body);

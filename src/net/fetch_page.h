@@ -12,7 +12,8 @@
 // Both check TLS certificates (plus the extra CA file of WebRequest).
 //
 // Method index: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE,
-// 7 CONNECT; any other index is GET. Pointer arguments are optional in/out
+// 7 CONNECT; any other index is GET. A GET sends no body, whatever body
+// arguments are given. Pointer arguments are optional in/out
 // values: nullptr means "not given".
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/percent.h"
 #include "core/timing.h"
 
 namespace lanxi::protocol {
@@ -60,27 +61,6 @@ const std::vector<Endpoint>& Table() {
   return table;
 }
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string Escape(std::string_view text, bool keepSlash) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (Unreserved(c) || (keepSlash && c == '/')) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 bool TakesValue(std::string_view key) { return !key.empty() && key.back() == '='; }
 
 }  // namespace
@@ -120,7 +100,7 @@ int TimeoutMs(Api api) {
   return EndpointOf(api).timeout == T::Long ? Timings().accountRequestMs : Timings().hallRequestMs;
 }
 
-std::string EncodeValue(std::string_view utf8) { return Escape(utf8, false); }
+std::string EncodeValue(std::string_view utf8) { return PercentEscape(utf8, PercentKeep::Unreserved); }
 
 std::string BuildUrl(const ServerBases& bases, Api api, std::string_view account, std::string_view password,
                      const std::vector<UrlValue>& values, int form) {
@@ -154,7 +134,7 @@ std::string LoggedInUrl(Api api, const std::vector<UrlValue>& values, int form) 
 }
 
 std::string WebHostUrl(std::string_view webHost, std::string_view path) {
-  return "http://" + std::string(webHost) + Escape(path, true);
+  return "http://" + std::string(webHost) + PercentEscape(path, PercentKeep::UnreservedAndSlash);
 }
 
 }  // namespace lanxi::protocol

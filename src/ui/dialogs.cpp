@@ -37,6 +37,7 @@ int NoAnswer(int style) {
 int ShowRealBox(const std::string& text, int style) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(QString());
+  box.setTextFormat(Qt::PlainText);  // server texts are shown as they are, never as markup
   box.setText(QString::fromStdString(text));
   box.setIcon((style & StyleQuestion) ? QMessageBox::Question : QMessageBox::NoIcon);
   switch (ButtonsOf(style)) {

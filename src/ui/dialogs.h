@@ -16,7 +16,8 @@ enum MessageButton : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 // the icon, 4 = Yes/No, 36 = the same with the icon).
 enum MessageStyle : int { StyleOk = 0, StyleOkCancel = 1, StyleYesNo = 4, StyleQuestion = 32 };
 
-// Shows a modal message box with `text` and returns the button pressed.
+// Shows a modal message box with `text` and returns the button pressed. The
+// text is shown literally (plain text): a reply holding HTML shows its tags.
 // Called from a worker, the box appears on the GUI thread and the worker waits
 // for the answer. The box has no title of its own (an empty window title; the
 // desktop may show the program's name). Closing the box with Escape or the

@@ -104,6 +104,18 @@ bool RunOnGui(const std::function<void()>& job) {
 
 }  // namespace detail
 
+void Post(QObject* context, std::function<void()> job) {
+  if (!context || !job) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    job();
+    return;
+  }
+  // A queued call to `context` is removed from the event queue when the
+  // object is destroyed, so the job of a closed window never runs.
+  QMetaObject::invokeMethod(context, std::move(job), Qt::QueuedConnection);
+}
+
 void RunPumping(const std::function<void()>& job, QEventLoop::ProcessEventsFlags flags) {
   if (!IsGuiThread()) {
     job();

@@ -27,6 +27,8 @@
 
 #include <QEventLoop>
 
+class QObject;
+
 namespace lanxi {
 class WorkerThread;
 }
@@ -62,6 +64,20 @@ auto OnGui(F&& f) -> std::invoke_result_t<F&> {
     return OnGuiOr<R>(R{}, std::forward<F>(f));
   }
 }
+
+// Runs `job` on the GUI thread later and returns at once, from any thread.
+// The job belongs to `context`, an object of the GUI thread (a window or
+// one of its controls): when the context is destroyed before the job's turn,
+// the job is dropped unrun (and destroyed with what it captured). Jobs posted
+// from one thread run in the order they were posted. The context must be
+// alive when Post is called; a null context drops the job. Without an
+// application object the job runs inline on the calling thread.
+//
+// This is how a background worker hands its result to a window: it computes
+// off the GUI thread and posts a job that writes the result into the
+// controls, without waiting for the GUI thread. A worker that needs an answer
+// (a row's current text, a message box's button) uses OnGui instead.
+void Post(QObject* context, std::function<void()> job);
 
 // Runs `job` on a helper thread while the calling GUI thread keeps processing
 // its events (those allowed by `flags`), and returns when the job is done.

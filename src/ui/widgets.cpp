@@ -15,11 +15,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/gui_thread.h"
@@ -331,6 +335,40 @@ void FitTextToWidth(QLabel* label, int minPixelSize) {
     font.setPixelSize(--pixels);
   }
   label->setFont(font);
+}
+
+int TextRoom(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->contentsRect();
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    r = r.marginsRemoved(edit->textMargins());
+    constexpr int kLineEditMargin = 2;  // QLineEdit keeps this much room on each side of its text
+    return r.width() - 2 * kLineEditMargin;
+  }
+  if (auto* box = qobject_cast<QComboBox*>(control)) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width();
+  }
+  return control ? control->contentsRect().width() : 0;
+}
+
+void FitFontToTexts(QWidget* control, const std::vector<std::string>& texts, int minPixelSize) {
+  if (!control) return;
+  QFont font = control->font();
+  int pixels = QFontInfo(font).pixelSize();
+  const int room = TextRoom(control);
+  auto widest = [&] {
+    int w = 0;
+    for (const auto& t : texts) w = std::max(w, QFontMetrics(font).horizontalAdvance(Q(t)));
+    return w;
+  };
+  while (pixels > minPixelSize && widest() > room) font.setPixelSize(--pixels);
+  control->setFont(font);
 }
 
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,

@@ -205,6 +205,15 @@ QTimer* MakeTimer(QObject* parent, const std::string& name, int periodMs, std::f
 // (the designs were drawn for a font narrower than most desktop fonts).
 void FitTextToWidth(QLabel* label, int minPixelSize = 8);
 
+// The width a text has inside a control: a single-line edit box's text area,
+// a drop-down's edit field, a label's or any other widget's contents.
+int TextRoom(QWidget* control);
+// Makes every one of `texts` fit the control's text room: the control's font
+// is made smaller, a pixel at a time, down to `minPixelSize` at most, until
+// the widest text fits. Place and size stay as designed. For the texts the
+// client itself puts into a control (an 11-digit number, a placeholder item).
+void FitFontToTexts(QWidget* control, const std::vector<std::string>& texts, int minPixelSize = 8);
+
 // Gives a top-level window its fixed client size and title.
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,
                  int clientHeight);

@@ -1,5 +1,4 @@
 set(_d ${CMAKE_CURRENT_LIST_DIR})
-lanxi_test(config_tests SOURCES ${_d}/config_test.cpp DEPS lanxi_core)
 if(LANXI_WITH_GUI)
   lanxi_test(demo_tests SOURCES ${_d}/demo_test.cpp DEPS Qt6::Gui)
   target_compile_definitions(demo_tests PRIVATE LANXI_CLIENT_PATH="$<TARGET_FILE:lanxi-client>")

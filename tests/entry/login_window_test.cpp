@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,16 +24,12 @@
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "simulator.h"
+#include "support/qt_printers.h"
 #include "store/settings_db.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
-
-namespace QTest {
-// Lets QCOMPARE print program texts when they differ.
-inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
-}  // namespace QTest
 
 namespace {
 
@@ -249,13 +247,16 @@ class LoginWindowTest : public QObject {
   void replyFieldCount_data() {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("proceeds");
-    QTest::newRow("10 fields: shown") << "12.5|0|a|b|问题|10001|张三|ali@x|c|778899" << false;
-    QTest::newRow("11 fields: logged in") << "12.5|3.5|a|b|问题|10001|张三|ali@x|c|778899|用户" << true;
-    QTest::newRow("empty reply: empty message") << "" << false;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("10 fields: shown") << "12.5|0|a|b|问题|10001|张三|ali@x|c|778899" << false
+                                      << "12.5|0|a|b|问题|10001|张三|ali@x|c|778899";
+    QTest::newRow("11 fields: logged in") << "12.5|3.5|a|b|问题|10001|张三|ali@x|c|778899|用户" << true << "";
+    QTest::newRow("empty reply: never an empty box") << "" << false << "服务器没有返回内容";
   }
   void replyFieldCount() {
     QFETCH(QString, reply);
     QFETCH(bool, proceeds);
+    QFETCH(QString, shown);
     FixedLoginServer server(reply.toStdString());
     PointAt(server.Port());
     MemorySecretStore secrets;
@@ -283,10 +284,52 @@ class LoginWindowTest : public QObject {
       QCOMPARE(secrets.Secrets()["user01"], std::string("secret1"));
     } else {
       QCOMPARE(messages_.size(), size_t(1));
-      QCOMPARE(QString::fromStdString(messages_[0].first), reply);
+      QCOMPARE(QString::fromStdString(messages_[0].first), shown);
       QVERIFY(w->BannerRunning());
       QCOMPARE(ReadRemembered(), std::string());
     }
+  }
+
+  // A login that cannot reach the server says why in a real message box:
+  // "网络连接失败：" and the reason, never the password.
+  void loginFailureSaysWhy_data() {
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<QString>("reasonHas");
+    QTest::newRow("refused") << true << "onnect";
+    QTest::newRow("time-out") << false << "timed out";
+  }
+  void loginFailureSaysWhy() {
+    QFETCH(bool, down);
+    QFETCH(QString, reasonHas);
+    const int savedTimeout = Timings().accountRequestMs;
+    Timings().accountRequestMs = 300;
+    auto w = MakeWindow(nullptr);
+    if (down)
+      sim_->SetServiceDown("account", true);
+    else
+      sim_->SetServiceDelayMs("account", 2000);
+    ui::SetMessageBoxHandler(nullptr);  // a real box
+    QString seen;
+    QTimer poke;
+    poke.setInterval(10);
+    connect(&poke, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poke.stop();
+      seen = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    poke.start();
+    w->accountBox.SetText("user01");
+    w->passwordBox.SetText("pw7788x");
+    w->Login();
+    sim_->SetServiceDown("account", false);
+    sim_->SetServiceDelayMs("account", 0);
+    Timings().accountRequestMs = savedTimeout;
+    QVERIFY2(seen.startsWith("网络连接失败："), qPrintable("the box said: " + seen));
+    QVERIFY2(seen.contains(reasonHas), qPrintable("the box said: " + seen));
+    QVERIFY2(!seen.contains("pw7788x"), qPrintable("the box shows the password: " + seen));
+    QCOMPARE(hallsOpened_, 0);
   }
 
   void merchantRefused() {

@@ -15,6 +15,7 @@
 #include "hall/hall_window.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/widgets.h"
 
 using namespace lanxi;
 
@@ -345,6 +346,37 @@ class HallFrameTest : public QObject {
       const QPoint at = control->mapTo(&w, QPoint(0, 0));
       QVERIFY2(at == c.at, qPrintable(QString("%1 at %2,%3").arg(c.name).arg(at.x()).arg(at.y())));
       QVERIFY2(control->isVisible(), c.name);
+    }
+  }
+
+  // The texts the client puts into page 0's controls fit them whole at the
+  // design size: a whole mobile number in "指定号码", the chooser's
+  // placeholders and an item.
+  void textsFitTheirControls() {
+    SetLogin("用户");
+    HallWindow w;
+    Activate(w);
+    const struct {
+      const char* name;
+      const char* text;
+      QSize size;  // the design size, kept
+    } cases[] = {
+        {"编辑框_取号_指定", "18888888888", {85, 24}},
+        {"编辑框_取号_指定", "13800000000", {85, 24}},
+        {"组合框_取号_项目列表", "您未收藏[短信项目]，可通过关键字或项目ID进行搜索。", {288, 22}},
+        {"组合框_取号_项目列表", "未搜索到相关项目", {288, 22}},
+        {"组合框_取号_项目列表", "[1001]京东 - [价格]：0.40", {288, 22}},
+    };
+    for (const auto& c : cases) {
+      auto* control = w.findChild<QWidget*>(c.name);
+      QVERIFY2(control, c.name);
+      const int needed = QFontMetrics(control->font()).horizontalAdvance(QString::fromUtf8(c.text));
+      const int room = ui::TextRoom(control);
+      QVERIFY2(needed <= room, qPrintable(QString("%1: \"%2\" needs %3 px, the control has %4 px")
+                                              .arg(c.name, QString::fromUtf8(c.text))
+                                              .arg(needed)
+                                              .arg(room)));
+      QCOMPARE(control->size(), c.size);
     }
   }
 

@@ -23,24 +23,21 @@
 #include "entry/login_logic.h"
 #include "hall/attribution_worker.h"
 #include "hall/copy_commands.h"
+#include "hall/hall_pages.h"
 #include "hall/number_commands.h"
 #include "hall/project_chooser.h"
 #include "hall/sms_poller.h"
 #include "net/web_request.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/hall_fixture.h"
+#include "support/message_boxes.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
 
-// Failed comparisons of texts print both texts.
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -48,28 +45,7 @@ constexpr const char* kJd = "[1001]京东 - [价格]：0.40";
 constexpr const char* kDouyin = "[1003]抖音 - [价格]：0.60";
 constexpr const char* kTaobao = "[1000]淘宝 - [价格]：0.50";
 
-// Message boxes shown while a test runs, answered with `answer`. Each is
-// kept as "text/style", so a wrong icon or an empty box shows, followed by
-// what `probe` saw at that moment (the state of the controls behind the box).
-struct Boxes {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  int answer = ui::Yes;
-  std::function<std::string()> probe;
-  void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      std::string seen = text + "/" + std::to_string(style);
-      if (probe) seen += " " + probe();
-      std::lock_guard lock(mutex);
-      texts.push_back(seen);
-      return answer;
-    });
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(texts, {});
-  }
-};
+using Boxes = testing::MessageBoxRecorder;
 
 std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
   std::string out;
@@ -77,41 +53,7 @@ std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
   return out;
 }
 
-// The hall of the logged-in user with the number operations attached; the
-// first activation starts the workers and loads the favourites.
-struct Hall {
-  HallWindow w;
-  NumbersPage page;
-  Hall() {
-    AttachNumbers(w);
-    page = NumbersPage::Of(w);
-  }
-  bool Open() {
-    w.show();
-    w.activateWindow();
-    return QTest::qWaitFor([&] { return w.FirstActivationDone() && w.Threads().Running() == 2 && w.isEnabled(); },
-                           10000);
-  }
-  ~Hall() { w.Threads().StopAll(); }
-  // Puts `item` into the chooser as its only, current item.
-  void Choose(const std::string& item) const {
-    page.chooser.Clear();
-    page.chooser.AddItem(item);
-    page.chooser.SetCurrentIndex(0);
-  }
-  // Clicks a button whose work runs on a thread of the hall and waits for it.
-  bool ClickAndWait(const ui::Button& b) {
-    const int before = w.Threads().Running();
-    QTest::mouseClick(b.Get(), Qt::LeftButton);
-    return QTest::qWaitFor([&] { return w.Threads().Running() == before; }, 20000);
-  }
-  std::string Cell(int row, int column) const { return page.numbers.Control().CellText(row, column); }
-  std::vector<std::string> Phones() const {
-    std::vector<std::string> out;
-    for (const auto& r : page.numbers.ReadAll()) out.push_back(r.Cell(numcol::kPhone));
-    return out;
-  }
-};
+using Hall = testing::HallFixture;
 
 // The number-operation group ("获取号码", "指定取号", "号码加黑", "释放号码") as one word.
 std::string GroupState(const NumbersPage& p) {
@@ -143,14 +85,8 @@ class NumbersTest : public QObject {
     return out;
   }
   void LogIn() {
-    LoginState s;
-    s.apiHost = sim_->ApiHost();
-    s.bases = MakeServerBases(sim_->ApiHost(), sim_->Ports());
-    const sim::DemoAccount user = sim_->DemoAccounts()[0];
-    const std::string reply =
-        protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, user.account, user.password), 15000);
-    QVERIFY2(FillLoginState(s, user.account, user.password, reply), reply.c_str());
-    CurrentLogin().Set(s);
+    const std::string why = testing::LogInDemoUser(*sim_);
+    QVERIFY2(why.empty(), why.c_str());
   }
 
  private slots:
@@ -451,7 +387,7 @@ class NumbersTest : public QObject {
         {"【京东】12月5日您正在注册，验证码：8899", nullptr, sms_text::kArrived,
          "【京东】12月5日您正在注册，验证码：8899", "12"},  // the first run of digits
         {"【京东】欢迎使用", nullptr, sms_text::kArrived, "【京东】欢迎使用", ""},
-        {"【京东】码|778899", nullptr, sms_text::kArrived, "【京东】码", ""},  // cut at the first "|"
+        {"【京东】码|778899", nullptr, sms_text::kArrived, "【京东】码|778899", "778899"},  // a "|" in the SMS
         {nullptr, "已停止获取原因：号码异常", "已停止获取原因：号码异常", "", ""},
         {nullptr, nullptr, "还没有收到短信，请稍后再试", "", ""},
     };
@@ -516,7 +452,8 @@ class NumbersTest : public QObject {
         {"1|13800000000|", false, "1|13800000000|", "", ""},  // a final "|" adds no field
         {"0|0|", false, "0|0|", "", ""},
         {"1|13800000000|验证码 2024 年 887766", true, sms_text::kArrived, "验证码 2024 年 887766", "2024"},
-        {"1|13800000000|前|887766", true, sms_text::kArrived, "前", ""},
+        {"1|13800000000|前|887766", true, sms_text::kArrived, "前|887766", "887766"},  // a "|" inside the SMS
+        {"1|13800000000|码|", true, sms_text::kArrived, "码|", ""},
         {"1||abc", true, sms_text::kArrived, "abc", ""},
         {"0|13800000000|还没有收到短信", false, "还没有收到短信", "", ""},
         {"2|13800000000|已停止获取原因：超时|x", false, "已停止获取原因：超时", "", ""},
@@ -754,6 +691,90 @@ class NumbersTest : public QObject {
     ui::SetClipboardText("before");
     CopyAllPhones(p);
     QCOMPARE(ui::ClipboardText(), std::string("before"));
+  }
+
+  // A user's own action that fails on the network says why: a take, a named
+  // take and a search, which show no box for it, put the reason into the
+  // status bar's free cell (cleared by the next attempt); a reuse shows it in
+  // its box. A reuse whose reply comes after its row was removed brings the
+  // number back as a row.
+  void networkFailures() {
+    Timings().hallRequestMs = 1000;
+    Hall h;
+    QVERIFY(h.Open());
+    const std::string free = h.page.status.CellText(kFailureReasonCell);
+    QCOMPARE(free, std::string());  // an ordinary user's cell 5 is empty
+    auto reason = [&] { return h.page.status.CellText(kFailureReasonCell); };
+    const std::string kFailed = "网络连接失败：";
+
+    struct Case {
+      const char* name;
+      const char* service;
+      std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"batch take", "phone",
+         [&] {
+           h.Choose(kJd);
+           h.page.count.SetText("1");
+           QVERIFY(h.ClickAndWait(h.page.take));
+         }},
+        {"named take", "phone",
+         [&] {
+           h.Choose(kJd);
+           h.page.namedNumber.SetText("13312345678");
+           QTest::mouseClick(h.page.takeNamed.Get(), Qt::LeftButton);
+         }},
+        {"search", "project",
+         [&] {
+           h.page.searchText.SetText("京东");
+           QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
+         }},
+        {"chooser reload", "project", [&] { QVERIFY(h.ClickAndWait(h.page.refreshChooser)); }},
+    };
+    for (const auto& c : cases) {
+      sim_->SetServiceDown(c.service, true);
+      c.act();
+      sim_->SetServiceDown(c.service, false);
+      QVERIFY2(StartsWith(reason(), kFailed), (std::string(c.name) + " left the cell with: " + reason()).c_str());
+      QVERIFY2(boxes_.Take().empty(), c.name);
+      QVERIFY2(h.page.take.Enabled() && h.w.isEnabled(), c.name);
+      c.act();  // the service is back: the next attempt clears the reason
+      QVERIFY2(reason() == free, (std::string(c.name) + " kept: " + reason()).c_str());
+      boxes_.Take();
+    }
+
+    // A failed reuse shows the reason in its box, never an empty one.
+    h.Choose(kJd);
+    h.page.numbers.DeleteAll();
+    h.page.numbers.Append("13312345678", NowTakeTime(), "1001");
+    h.page.numbers.Control().SetSelectedRow(0);
+    sim_->SetServiceDown("phone", true);
+    ReuseSelected(h.page);
+    sim_->SetServiceDown("phone", false);
+    const auto shown = boxes_.Take();
+    QVERIFY2(shown.size() == 1 && StartsWith(shown[0], kFailed) && Contains(shown[0], "/32"), Join(shown).c_str());
+
+    // The row goes while the reuse waits for its reply: the number comes back as a row.
+    sim_->AddNumber("13312345679", 1, "广东", 1);
+    const std::string held = TextRightOfLast(
+        protocol::Request(protocol::LoggedInUrl(protocol::Api::GetPhone, {"1001", "13312345679"},
+                                                protocol::form::kTakeNamed),
+                          3000),
+        "|");
+    QCOMPARE(held, std::string("13312345679"));
+    h.page.numbers.DeleteAll();
+    h.page.numbers.Append(held, NowTakeTime(), "1001");
+    h.page.numbers.Control().SetSelectedRow(0);
+    sim_->SetServiceDelayMs("phone", 300);
+    QTimer::singleShot(50, &h.w, [&] { h.page.numbers.DeleteAll(); });  // as a batch take would
+    ReuseSelected(h.page);
+    sim_->SetServiceDelayMs("phone", 0);
+    QCOMPARE(Join(boxes_.Take()), std::string());
+    QCOMPARE(h.Phones(), std::vector<std::string>{held});
+    QCOMPARE(h.Cell(0, numcol::kStatus), std::string(number_text::kWaitingAgain));
+    QCOMPARE(h.Cell(0, numcol::kProjectId), std::string("1001"));
+    Timings().hallRequestMs = 3000;
   }
 
   // Rows are deleted, appended and reused while the poller and the

@@ -26,7 +26,7 @@ struct SeenRequest {
   std::string method;
   std::string target;  // path with query
   std::vector<std::pair<std::string, std::string>> headers;  // in the order and spelling received
-  std::string body;
+  std::string body;  // for a GET or HEAD that declares a body: "<unread body of N bytes>"
 
   // First value of a header (case-insensitive name), or "<none>".
   std::string Header(const std::string& name) const {
@@ -132,6 +132,15 @@ class TestServer {
       if (n != "REMOTE_ADDR" && n != "REMOTE_PORT" && n != "LOCAL_ADDR" && n != "LOCAL_PORT")  // added by the server
         s.headers.emplace_back(n, v);
     s.body = q.body;
+    // The server never reads the body of a GET or HEAD; one that was declared
+    // is recorded all the same, so a test that expects none can fail.
+    if (s.body.empty() && (q.method == "GET" || q.method == "HEAD")) {
+      const std::string length = q.get_header_value("Content-Length");
+      if (q.has_header("Transfer-Encoding"))
+        s.body = "<unread body, " + q.get_header_value("Transfer-Encoding") + ">";
+      else if (!length.empty() && length != "0")
+        s.body = "<unread body of " + length + " bytes>";
+    }
     std::lock_guard lock(mutex_);
     seen_.push_back(std::move(s));
   }

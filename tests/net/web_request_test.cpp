@@ -128,6 +128,11 @@ TEST(WebRequest, DefaultHeaders) {
   EXPECT_EQ(seen.Header("VIA"), "1.2.3.4");
   EXPECT_EQ(seen.Header("Referer"), server.Url("/r"));
   EXPECT_EQ(seen.body, "body");
+  // The test server records the body of a GET too, so the tests that expect a
+  // GET without body can fail.
+  r.Open("GET", server.Url("/r"));
+  r.Send("body");
+  EXPECT_EQ(server.Last().body, "<unread body of 4 bytes>");
 }
 
 // A server that accepts but never answers ends the request within the

@@ -349,6 +349,71 @@ class ToolkitTest : public QObject {
     QCOMPARE(seenTitle, QString());
   }
 
+  // A server text with markup shows its tags: the box never renders it.
+  void messageBoxShowsTextLiterally() {
+    QString seenText;
+    int seenFormat = -1;
+    QTimer poke;
+    poke.setInterval(10);
+    connect(&poke, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poke.stop();
+      if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+        seenText = label->text();
+        seenFormat = int(label->textFormat());
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    poke.start();
+    MessageBox("<b>x</b>", StyleQuestion);
+    QCOMPARE(seenText, QString("<b>x</b>"));
+    QVERIFY2(seenFormat == int(Qt::PlainText),
+             qPrintable(QString("the box's text format is %1, not plain text").arg(seenFormat)));
+  }
+
+  // Post returns at once, from the GUI thread and from a worker that never
+  // waits for the GUI thread; the jobs run later on the GUI thread, in order.
+  void postRunsLaterOnGuiThread() {
+    QObject context;
+    std::vector<int> order;
+    std::atomic<int> offGui{0};
+    Post(&context, [&] { order.push_back(0); });
+    QVERIFY2(order.empty(), "a posted job ran inside Post");
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+      for (int i = 1; i < 50; ++i)
+        Post(&context, [&, i] {
+          if (!IsGuiThread()) ++offGui;
+          order.push_back(i);
+        });
+      posted = true;
+    });
+    // The GUI thread processes no events here: a Post that waited for it would never return.
+    for (int i = 0; i < 500 && !posted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QVERIFY2(posted, "Post from a worker waited for the GUI thread");
+    worker.join();
+    QVERIFY2(order.empty(), "jobs ran before the GUI thread processed its events");
+    QTRY_COMPARE(int(order.size()), 50);
+    for (int i = 0; i < 50; ++i) QCOMPARE(order[i], i);
+    QCOMPARE(offGui.load(), 0);
+  }
+
+  // A job whose context is destroyed before its turn never runs, and what it
+  // captured is released; a null context runs nothing either.
+  void postDropsJobOfDestroyedContext() {
+    auto* context = new QObject;
+    auto captured = std::make_shared<int>(0);
+    std::atomic<int> ran{0};
+    std::thread worker([&, captured] { Post(context, [&ran, captured] { ++ran; }); });
+    worker.join();
+    Post(nullptr, [&ran] { ++ran; });
+    delete context;
+    QTest::qWait(50);
+    QVERIFY2(ran == 0, "a job ran after its context was destroyed");
+    QVERIFY2(captured.use_count() == 1, "the dropped job still holds what it captured");
+  }
+
   // A popup shows its commands; the chosen command runs on the GUI thread.
   void popupRunsChosenCommand() {
     std::vector<std::string> ran;

@@ -19,6 +19,7 @@ TEST(Config, DefaultsWithoutAFile) {
   EXPECT_FALSE(c.apiHost.empty());
   EXPECT_FALSE(c.segmentHost.empty());
   EXPECT_TRUE(c.smtpPassword.empty()) << "no mail secret is built in";
+  EXPECT_TRUE(c.logFile.empty()) << "the diagnostic log is off by default";
 }
 
 TEST(Config, IniOverridesAndSkipsBadLines) {
@@ -39,7 +40,9 @@ TEST(Config, IniOverridesAndSkipsBadLines) {
       "[broken\n"
       "host=ignored.example\n"
       "[security]\n"
-      "cipherKeyText=abc\n";
+      "cipherKeyText=abc\n"
+      "[log]\n"
+      "file=/tmp/lanxi requests.log\n";
   Config c = ApplyIni(Config{}, ini);
   EXPECT_EQ(c.apiHost, "10.0.0.5");
   EXPECT_EQ(c.webHost, "web.example:8080");
@@ -49,6 +52,7 @@ TEST(Config, IniOverridesAndSkipsBadLines) {
   EXPECT_EQ(c.smtpPort, 2525);
   EXPECT_EQ(c.smtpPassword, "  spaced \"code\" ");
   EXPECT_EQ(c.cipherKeyText, "abc");
+  EXPECT_EQ(c.logFile, "/tmp/lanxi requests.log");
 }
 
 TEST(Config, LimitsFromIni) {

@@ -1,0 +1,37 @@
+#pragma once
+// Records the message boxes shown while a test runs, answered with `answer`.
+// Each is kept as "text/style", so a wrong icon or an empty box shows,
+// followed by what `probe` saw at that moment (the state of the controls
+// behind the box).
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace lanxi::testing {
+
+struct MessageBoxRecorder {
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  int answer = ui::Yes;
+  std::function<std::string()> probe;
+
+  void Install() {
+    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
+      std::string seen = text + "/" + std::to_string(style);
+      if (probe) seen += " " + probe();
+      std::lock_guard lock(mutex);
+      texts.push_back(seen);
+      return answer;
+    });
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(texts, {});
+  }
+};
+
+}  // namespace lanxi::testing

@@ -59,12 +59,13 @@ void ApplyProjectWindow::Submit() {
   // button says so and takes no clicks.
   submit.SetEnabled(false);
   submit.SetText(apply_text::kSubmitting);
+  if (options_.statusLine) options_.statusLine({});  // an old reason never stands beside a new outcome
   QPointer<ApplyProjectWindow> self(this);
   const MailSend send = options_.sendMail ? options_.sendMail : MailSend(SendOperatorMail);
   const ApplicationResult r = SubmitApplication(projectName.Text(), smsText.Text(), send);
   submit.SetText(apply_text::kSubmit);
   submit.SetEnabled(true);
-  if (!r.mailFailure.empty() && options_.statusLine) options_.statusLine(apply_text::kMailFailed + r.mailFailure);
+  if (const std::string line = r.StatusLine(); !line.empty() && options_.statusLine) options_.statusLine(line);
   ui::MessageBox(r.message, ui::StyleOk);
   if (!self) return;
   submitting_ = false;

@@ -19,7 +19,9 @@ class ApplyProjectWindow : public QWidget {
   struct Options {
     // Sends the operator mail; empty: the configured mailbox (SendOperatorMail).
     MailSend sendMail;
-    // Shows a line of text in the hall's status bar (the mail's failure).
+    // Shows a line in the hall's status bar: why the application request or
+    // the operator mail failed; called with empty text when a submission
+    // starts, to clear an old line.
     std::function<void(const std::string&)> statusLine;
   };
 

@@ -45,6 +45,12 @@ std::string ApplicationMailBody(const std::string& account, const std::string& p
   return "用户名：" + account + "\r\n项目名称：" + projectName + "\r\n短信内容：" + smsText;
 }
 
+std::string ApplicationResult::StatusLine() const {
+  std::string line = requestFailure;
+  if (!mailFailure.empty()) line += (line.empty() ? "" : "；") + (apply_text::kMailFailed + mailFailure);
+  return line;
+}
+
 ApplicationResult SubmitApplication(const std::string& projectName, const std::string& smsText,
                                     const MailSend& sendMail) {
   using protocol::Api;
@@ -54,14 +60,17 @@ ApplicationResult SubmitApplication(const std::string& projectName, const std::s
   if (!result.message.empty()) return result;
 
   const std::string keyword = ApplicationKeyword(smsText);
+  // A check that gets no answer finds nothing; the server's own check of the
+  // application still stands behind it.
   const std::string found = protocol::Request(Api::liebiao_xm, protocol::LoggedInUrl(Api::liebiao_xm, {keyword}));
   if (auto id = ExistingProjectId(found)) {
     result.message = apply_text::kExists + *id;
     return result;
   }
 
-  const std::string reply = protocol::Request(
-      Api::yhsqxm, protocol::LoggedInUrl(Api::yhsqxm, {projectName, "【" + keyword + "】"}));
+  const protocol::Reply reply =
+      protocol::Send(Api::yhsqxm, protocol::LoggedInUrl(Api::yhsqxm, {projectName, "【" + keyword + "】"}));
+  if (reply.Failed()) result.requestFailure = protocol::FailureMessage(reply);
 
   if (sendMail) {
     const std::string body = ApplicationMailBody(login.account, projectName, smsText);
@@ -69,7 +78,7 @@ ApplicationResult SubmitApplication(const std::string& projectName, const std::s
     RunBlocking([&] { result.mailFailure = sendMail(apply_text::kMailSubject, body, recipient); });
   }
 
-  result.accepted = reply == apply_text::kServerAccepted;
+  result.accepted = reply.body == apply_text::kServerAccepted;
   result.message = result.accepted ? apply_text::kAccepted : apply_text::kRefused;
   return result;
 }

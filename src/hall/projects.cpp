@@ -36,6 +36,7 @@ void LoadingAnimation(const ProjectsPage& page) {
 }
 
 void BeginLoad(const ProjectsPage& page) {
+  page.failure.Clear();
   page.projects.DeleteAllRows();
   page.hall.SetEnabled(false);
   LoadingAnimation(page);
@@ -44,6 +45,12 @@ void BeginLoad(const ProjectsPage& page) {
 void EndLoad(const ProjectsPage& page) {
   page.hall.SetEnabled(true);
   page.loading.SetVisible(false);
+}
+
+// The list stays empty and no box is shown when a load fails on the
+// network; the status bar says why, so the click is not taken as ignored.
+void ReportFailure(const ProjectsPage& page, const protocol::Reply& reply) {
+  if (reply.Failed()) page.failure.Show(protocol::FailureMessage(reply));
 }
 
 void Fill(const ProjectsPage& page, const std::vector<ProjectRow>& rows) {
@@ -61,14 +68,12 @@ void Fill(const ProjectsPage& page, const std::vector<ProjectRow>& rows) {
 void LoadList(const ProjectsPage& page, const std::string& searchText, ProjectView view) {
   page.favouritesOnly.SetChecked(false);
   BeginLoad(page);
-  const std::string reply = protocol::Request(Api::liebiao_xm, protocol::LoggedInUrl(Api::liebiao_xm, {searchText}));
+  const protocol::Reply reply = protocol::Send(Api::liebiao_xm, protocol::LoggedInUrl(Api::liebiao_xm, {searchText}));
   page.loading.SetPosition(kReplyArrived);
-  Fill(page, ProjectRows(reply, view));
+  Fill(page, ProjectRows(reply.body, view));
+  ReportFailure(page, reply);
   EndLoad(page);
 }
-
-// The text a refusal shows: the server's reply, or why no reply came.
-std::string RefusalText(const std::string& reply) { return reply.empty() ? "网络连接失败" : reply; }
 
 }  // namespace
 
@@ -85,8 +90,9 @@ void SearchProjectList(const ProjectsPage& page) {
 
 void ShowFavouriteProjects(const ProjectsPage& page) {
   BeginLoad(page);
-  const std::string reply = protocol::Request(Api::xiangmu_ysc, protocol::LoggedInUrl(Api::xiangmu_ysc));
-  Fill(page, ProjectRows(reply, ProjectView::Favourites));
+  const protocol::Reply reply = protocol::Send(Api::xiangmu_ysc, protocol::LoggedInUrl(Api::xiangmu_ysc));
+  Fill(page, ProjectRows(reply.body, ProjectView::Favourites));
+  ReportFailure(page, reply);
   EndLoad(page);
 }
 
@@ -96,24 +102,28 @@ void AddSelectedFavourite(const ProjectsPage& page) {
   if (id.empty()) return;
   const std::string value =
       id + "#c-" + page.projects.CellText(row, projcol::kName) + "#c-" + page.projects.CellText(row, projcol::kPrice);
-  const std::string reply =
-      protocol::Request(Api::xiangmu_shouchan, protocol::LoggedInUrl(Api::xiangmu_shouchan, {value}));
-  if (protocol::WordSucceeded(reply)) {
+  page.failure.Clear();
+  const protocol::Reply reply =
+      protocol::Send(Api::xiangmu_shouchan, protocol::LoggedInUrl(Api::xiangmu_shouchan, {value}));
+  if (protocol::WordSucceeded(reply.body)) {
     // The row is marked only while it still shows the project asked for.
     if (page.projects.CellText(row, projcol::kId) == id) page.projects.SetCellText(row, projcol::kFavourite, project_text::kFavouriteMark);
     return;
   }
-  ui::MessageBox(RefusalText(reply), ui::StyleQuestion);
+  ui::MessageBox(protocol::ReplyTextOrFailure(reply), ui::StyleQuestion);
 }
 
 void RemoveSelectedFavourite(const ProjectsPage& page) {
   const int row = page.projects.SelectedRow();
   const std::string id = page.projects.CellText(row, projcol::kId);
   if (!IsDigits(id) || ToInteger(id) < 1000) return;
+  page.failure.Clear();
   page.hall.SetEnabled(false);
   LoadingAnimation(page);
-  const std::string reply = protocol::Request(Api::xiangmu_qxsc, protocol::LoggedInUrl(Api::xiangmu_qxsc, {id}));
-  if (protocol::WordSucceeded(reply) && page.projects.CellText(row, projcol::kId) == id) page.projects.DeleteRow(row);
+  const protocol::Reply reply = protocol::Send(Api::xiangmu_qxsc, protocol::LoggedInUrl(Api::xiangmu_qxsc, {id}));
+  if (protocol::WordSucceeded(reply.body) && page.projects.CellText(row, projcol::kId) == id)
+    page.projects.DeleteRow(row);
+  ReportFailure(page, reply);  // a refusal by the server shows nothing
   EndLoad(page);
 }
 
@@ -135,7 +145,12 @@ void AttachProjects(HallWindow& hall) {
   });
   onClick(page.applyProject, [w, page] {
     ApplyProjectWindow::Options o;
-    o.statusLine = [](const std::string& text) { ui::MessageBox(text, ui::StyleOk); };
+    o.statusLine = [page](const std::string& text) {
+      if (text.empty())
+        page.failure.Clear();
+      else
+        page.failure.Show(text);
+    };
     ApplyProjectWindow::OpenModal(w, std::move(o));
   });
 

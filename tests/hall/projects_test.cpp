@@ -10,7 +10,6 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "core/config.h"
 #include "core/text.h"
@@ -25,48 +24,24 @@
 #include "net/web_request.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/message_boxes.h"
+#include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
 
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(s.c_str());
-}
-}  // namespace QTest
-
 namespace {
 
 constexpr const char* kOperator = "operator@lanxi.test";
-
-// Message boxes shown while a test runs, each kept as "text/style" and
-// followed by what `probe` saw at that moment.
-struct Boxes {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  std::function<std::string()> probe;
-  void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      std::string seen = text + "/" + std::to_string(style);
-      if (probe) seen += " " + probe();
-      std::lock_guard lock(mutex);
-      texts.push_back(seen);
-      return int(ui::Ok);
-    });
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(texts, {});
-  }
-};
 
 std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
   std::string out;
   for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
   return out;
 }
+
+bool EndsWithQuestion(const std::string& box) { return box.size() > 3 && box.substr(box.size() - 3) == "/32"; }
 
 // One row of the project list as "id|name|price|type|mark".
 std::string RowText(const ui::ReportList& list, int row) { return Join(list.Row(row), "|"); }
@@ -111,7 +86,7 @@ class ProjectsTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<sim::Simulator> sim_;
-  Boxes boxes_;
+  testing::MessageBoxRecorder boxes_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
     std::vector<sim::LoggedRequest> out;
@@ -237,14 +212,33 @@ class ProjectsTest : public QObject {
     QCOMPARE(Key(lists[0], "ss"), std::string());
     QCOMPARE(Key(lists[0], "lx"), std::string("1"));
 
-    // A list request that fails leaves the list empty, says nothing and
-    // gives the hall back.
-    sim_->SetServiceDown("project", true);
-    QTest::mouseClick(h.page.refresh.Get(), Qt::LeftButton);
-    sim_->SetServiceDown("project", false);
-    QCOMPARE(h.page.projects.RowCount(), 0);
-    QVERIFY(h.w.isEnabled());
-    QVERIFY(!h.page.loading.Visible());
+    // A list request that fails leaves the list empty, shows no box, says
+    // why in the status bar and gives the hall back; each view's next load
+    // clears the reason.
+    const std::vector<std::pair<const char*, std::function<void()>>> loads = {
+        {"刷新(R)", [&] { QTest::mouseClick(h.page.refresh.Get(), Qt::LeftButton); }},
+        {"搜索", [&] {
+           h.page.searchText.SetText("淘宝");
+           QTest::mouseClick(h.page.search.Get(), Qt::LeftButton);
+         }},
+        {"favourites", [&] {
+           h.page.favouritesOnly.SetChecked(false);
+           QTest::mouseClick(h.page.favouritesOnly.Get(), Qt::LeftButton);
+         }},
+    };
+    for (const auto& [what, load] : loads) {
+      sim_->SetServiceDown("project", true);
+      load();
+      sim_->SetServiceDown("project", false);
+      QVERIFY2(h.page.projects.RowCount() == 0, what);
+      QVERIFY2(StartsWith(h.page.failure.Text(), "网络连接失败："), (what + std::string(": ") + h.page.failure.Text()).c_str());
+      QVERIFY(h.w.isEnabled());
+      QVERIFY(!h.page.loading.Visible());
+      load();
+      QVERIFY2(h.page.projects.RowCount() > 0, what);
+      QCOMPARE(h.page.failure.Text(), std::string());
+    }
+    QVERIFY(boxes_.Take().empty());
   }
 
   // The search sends the text as typed, whatever it holds, and lists the
@@ -357,7 +351,7 @@ class ProjectsTest : public QObject {
     sim_->SetServiceDown("project", false);
     const auto boxes = boxes_.Take();
     QCOMPARE(boxes.size(), size_t(1));
-    QVERIFY2(boxes[0].size() > std::string("/32").size(), boxes[0].c_str());
+    QVERIFY2(StartsWith(boxes[0], "网络连接失败：") && EndsWithQuestion(boxes[0]), boxes[0].c_str());
     QCOMPARE(h.Row("1004"), std::string("1004|美团|0.45|短信|"));
 
     // Removing, in the favourites view.
@@ -373,6 +367,13 @@ class ProjectsTest : public QObject {
     QCOMPARE(h.page.projects.RowCount(), 3);
     QCOMPARE(sim_->Favourites("demo001"), (std::vector<int>{1000, 1014, 1001}));
 
+    // Unreachable: the row stays, the status bar says why.
+    sim_->SetServiceDown("project", true);
+    QVERIFY(h.Popup(RowOf(h.page.projects, "1001"), "取消收藏(A)"));
+    sim_->SetServiceDown("project", false);
+    QVERIFY(RowOf(h.page.projects, "1001") >= 0);
+    QVERIFY2(StartsWith(h.page.failure.Text(), "网络连接失败："), h.page.failure.Text().c_str());
+
     // The server no longer holds 1014 as a favourite: refused, row stays.
     sim_->ClearRequestLog();
     QCOMPARE(protocol::Request(protocol::Api::xiangmu_qxsc, protocol::LoggedInUrl(protocol::Api::xiangmu_qxsc, {"1014"})),
@@ -380,6 +381,7 @@ class ProjectsTest : public QObject {
     QVERIFY(h.Popup(RowOf(h.page.projects, "1014"), "取消收藏(A)"));
     QCOMPARE(Requests("xiangmu_qxsc").size(), size_t(2));
     QVERIFY(RowOf(h.page.projects, "1014") >= 0);
+    QCOMPARE(h.page.failure.Text(), std::string());  // a refusal is no network failure
     QVERIFY(boxes_.Take().empty());
     QVERIFY(h.w.isEnabled());
     QVERIFY(!h.page.loading.Visible());
@@ -436,20 +438,24 @@ class ProjectsTest : public QObject {
       bool recorded;                // the server keeps an application
       bool mailed;                  // the operator mail arrived
       bool open;                    // the window is still open
+      std::string status;           // how the status line starts; empty: no line
     };
     const std::string longSms = "【长短信】" + std::string(10000, 'x') + "验证码123456";
     const std::vector<Case> cases = {
-        {"duplicate", "淘宝", "【淘宝】您的验证码是1234", 100, false, "项目已经存在，请勿重新添加，项目ID：1018/0", false, false, true},
-        {"accepted", "新站点 & 名#1", "您好【新站点】验证码5678，勿告诉他人", 100, false, "申请成功/0", true, true, false},
-        {"refused by the server", "新站点", "【新站点】验证码5678", 5, false, "申请失败/0", false, true, true},
-        {"mail server down", "新站点", "【新站点】验证码5678", 100, true, "申请成功/0", true, false, false},
-        {"ten thousand characters", "长短信", longSms, 100, false, "申请成功/0", true, true, false},
+        {"duplicate", "淘宝", "【淘宝】您的验证码是1234", 100, false, "项目已经存在，请勿重新添加，项目ID：1018/0", false, false, true, ""},
+        {"accepted", "新站点 & 名#1", "您好【新站点】验证码5678，勿告诉他人", 100, false, "申请成功/0", true, true, false, ""},
+        {"refused by the server", "新站点", "【新站点】验证码5678", 5, false, "申请失败/0", false, true, true, ""},
+        {"mail server down", "新站点", "【新站点】验证码5678", 100, true, "申请成功/0", true, false, false, apply_text::kMailFailed},
+        {"ten thousand characters", "长短信", longSms, 100, false, "申请成功/0", true, true, false, ""},
+        {"server unreachable", "新站点", "【新站点】验证码5678", 100, false, "申请失败/0", false, true, true, "网络连接失败："},
     };
     for (const Case& c : cases) {
       sim_->Reset();
       LogIn();
       sim_->SetBalance("demo001", c.serverBalance);
       sim_->SetServiceDown("mail", c.mailDown);
+      const bool unreachable = std::string(c.what) == "server unreachable";
+      sim_->SetServiceDown("project", unreachable);
       std::vector<std::string> statusLines;
       ApplyProjectWindow::Options o;
       o.statusLine = [&](const std::string& t) { statusLines.push_back(t); };
@@ -461,6 +467,7 @@ class ProjectsTest : public QObject {
       w->smsText.SetText(c.sms);
       QTest::mouseClick(w->submit.Get(), Qt::LeftButton);
       sim_->SetServiceDown("mail", false);
+      sim_->SetServiceDown("project", false);
       QCOMPARE(Join(boxes_.Take()), c.box);
       QTest::qWait(0);
       QVERIFY2(bool(alive) == c.open, c.what);
@@ -478,6 +485,24 @@ class ProjectsTest : public QObject {
         QCOMPARE(apps[0].projectName, c.name);
         QCOMPARE(apps[0].keyword, ApplicationKeyword(c.sms));
       }
+      // The first status line clears an old one; at most one more says what failed.
+      QVERIFY2(!statusLines.empty() && statusLines[0].empty(), c.what);
+      statusLines.erase(statusLines.begin());
+      QCOMPARE(statusLines.size(), size_t(c.status.empty() ? 0 : 1));
+      if (!c.status.empty())
+        QVERIFY2(StartsWith(statusLines[0], c.status) && statusLines[0].size() > c.status.size(),
+                 statusLines[0].c_str());
+      const auto mails = sim_->Mails();
+      QVERIFY2(mails.size() == (c.mailed ? 1u : 0u), c.what);
+      if (c.mailed) {
+        QCOMPARE(mails[0].subject, std::string("申请项目"));
+        QCOMPARE(ReplaceAll(mails[0].body, "\r\n", "\n"),
+                 "用户名：demo001\n项目名称：" + c.name + "\n短信内容：" + c.sms);
+        QCOMPARE(Join(mails[0].to), std::string(kOperator));
+        QVERIFY(mails[0].tls);
+      }
+      if (unreachable) continue;  // the simulator saw no request
+
       const auto asked = Requests("liebiao_xm");
       QCOMPARE(asked.size(), size_t(1));
       QCOMPARE(Key(asked[0], "ss"), ApplicationKeyword(c.sms));  // without the brackets
@@ -488,19 +513,6 @@ class ProjectsTest : public QObject {
         QCOMPARE(Key(applied[0], "xmmc"), c.name);
       }
 
-      const auto mails = sim_->Mails();
-      QVERIFY2(mails.size() == (c.mailed ? 1u : 0u), c.what);
-      if (c.mailed) {
-        QCOMPARE(mails[0].subject, std::string("申请项目"));
-        QCOMPARE(ReplaceAll(mails[0].body, "\r\n", "\n"),
-                 "用户名：demo001\n项目名称：" + c.name + "\n短信内容：" + c.sms);
-        QCOMPARE(Join(mails[0].to), std::string(kOperator));
-        QVERIFY(mails[0].tls);
-      }
-      QCOMPARE(statusLines.size(), size_t(c.mailDown ? 1 : 0));
-      if (c.mailDown) QVERIFY2(StartsWith(statusLines[0], apply_text::kMailFailed) &&
-                                   statusLines[0].size() > std::string(apply_text::kMailFailed).size(),
-                               statusLines[0].c_str());
     }
   }
 

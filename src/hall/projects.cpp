@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "core/project_id.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "hall/apply_project_window.h"
@@ -116,7 +117,7 @@ void AddSelectedFavourite(const ProjectsPage& page) {
 void RemoveSelectedFavourite(const ProjectsPage& page) {
   const int row = page.projects.SelectedRow();
   const std::string id = page.projects.CellText(row, projcol::kId);
-  if (!IsDigits(id) || ToInteger(id) < 1000) return;
+  if (!IsDigits(id) || id.size() > 9 || !CountsAsProject(ToInt(id))) return;
   page.failure.Clear();
   page.hall.SetEnabled(false);
   LoadingAnimation(page);

@@ -2,6 +2,7 @@
 
 #include "app/screenshots.h"
 #include "business/recharge.h"
+#include "business/records.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 #include "hall/projects.h"
@@ -15,6 +16,7 @@ QWidget* OpenHall(LoginWindow* login) {
   AttachNumbers(*hall);
   AttachProjects(*hall);
   AttachRecharge(*hall);
+  AttachRecords(*hall);
   hall->show();
   hall->activateWindow();
   return hall;

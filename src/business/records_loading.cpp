@@ -1,0 +1,26 @@
+#include "business/records_loading.h"
+
+#include "core/timing.h"
+#include "ui/gui_thread.h"
+
+namespace lanxi {
+
+namespace {
+constexpr int kSteps = 5;
+constexpr int kStep = 25;
+constexpr int kBarMaximum = 100;
+}  // namespace
+
+void ShowLoadingBar(const ui::ProgressBar& bar) {
+  bar.SetRange(0, kBarMaximum);
+  bar.SetPosition(0);
+  bar.SetVisible(true);
+  for (int i = 1; i <= kSteps; ++i) {
+    bar.SetPosition(i * kStep);
+    ui::PumpDelay(Timings().loadAnimationStepMs);
+  }
+}
+
+void HideLoadingBar(const ui::ProgressBar& bar) { bar.SetVisible(false); }
+
+}  // namespace lanxi

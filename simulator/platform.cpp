@@ -529,7 +529,8 @@ std::string Platform::ChangePassword(const Query& q) {
   if (!Has(q, "w") || !Has(q, "p")) return kBadArgs;
   if (Get(q, "w") != a->info.securityAnswer) return "密保答案错误，修改失败";
   std::string p = Get(q, "p");
-  if (p.size() < 6 || p.size() > 16 || !Clean(p)) return "新密码长度必须为6-16位";
+  const size_t length = gbk::ByteLength(p);  // the platform counts GBK bytes, like the client
+  if (length < 6 || length > 16 || !Clean(p)) return "新密码长度必须为6-16位";
   a->info.password = p;
   return "密码修改成功";
 }

@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/screenshots.h"
+#include "business/account_settings.h"
 #include "business/recharge.h"
 #include "business/records.h"
 #include "hall/hall_window.h"
@@ -17,6 +18,7 @@ QWidget* OpenHall(LoginWindow* login) {
   AttachProjects(*hall);
   AttachRecharge(*hall);
   AttachRecords(*hall);
+  AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});
   hall->show();
   hall->activateWindow();
   return hall;

@@ -45,6 +45,8 @@ class LoginWindow : public QWidget {
 
   // What the creation handler decided about the version file.
   const UpdateDecision& Decision() const { return decision_; }
+  // The secret store of the remembered password (Options::secrets).
+  SecretStore* Secrets() const { return options_.secrets; }
   // True while the banner worker runs.
   bool BannerRunning() const { return banner_.Running(); }
   const std::vector<ui::PictureBox>& BannerClones() const { return clones_; }

@@ -52,6 +52,13 @@ void ApplyBlock(HttpTransport& t, const std::string& block, bool skipKeepAlive) 
   }
 }
 
+// What the request object says about the request it ran.
+void ReportFailure(const HttpTransport& t, RequestFailure* failure) {
+  if (!failure) return;
+  failure->kind = t.LastFailure();
+  failure->detail = failure->kind == FailureKind::kNone ? std::string() : t.LastError();
+}
+
 void Finish(const std::string& headers, std::string* cookies, std::string* returnedCookies, bool mergeCookies) {
   std::string received = CookiesFromHeaders(headers);
   if (mergeCookies && cookies) {
@@ -73,7 +80,7 @@ std::string FetchPage(const std::string& url, int method, const std::string& bod
                       int* returnedStatus, bool noRedirect, const std::string& bodyBytes, const std::string& proxy,
                       int timeoutSeconds, const std::string& proxyUser, const std::string& proxyPassword,
                       int proxyAuthFlags, std::shared_ptr<HttpTransport> component, bool mergeCookies,
-                      bool completeHeaders, bool normalizeHeaderNames) {
+                      bool completeHeaders, bool normalizeHeaderNames, RequestFailure* failure) {
   if (method < 0 || method > 7) method = 0;
   std::shared_ptr<HttpTransport> t = component ? std::move(component) : std::make_shared<HttpTransport>();
 
@@ -117,6 +124,7 @@ std::string FetchPage(const std::string& url, int method, const std::string& bod
   const std::string all = t->GetAllResponseHeaders();
   if (returnedHeaders) *returnedHeaders = all;
   if (returnedStatus) *returnedStatus = t->Status();
+  ReportFailure(*t, failure);
   Finish(all, cookies, returnedCookies, mergeCookies);
   return result;
 }
@@ -124,7 +132,7 @@ std::string FetchPage(const std::string& url, int method, const std::string& bod
 std::string FetchPageInet(const std::string& url, int method, const std::string& body, std::string* cookies,
                           std::string* returnedCookies, std::string* headers, std::string* returnedHeaders,
                           bool noRedirect, std::string* bodyBytes, const std::string& proxy, bool mergeCookies,
-                          bool completeHeaders, bool normalizeHeaderNames) {
+                          bool completeHeaders, bool normalizeHeaderNames, RequestFailure* failure) {
   std::string localBlock;
   std::string& block = headers ? *headers : localBlock;
   if (normalizeHeaderNames) block = NormalizeHeaderNames(block);
@@ -138,7 +146,10 @@ std::string FetchPageInet(const std::string& url, int method, const std::string&
   }
 
   const std::string host = UrlHost(url, false);
-  if (host.empty()) return {};
+  if (host.empty()) {
+    if (failure) *failure = {FailureKind::kBadAddress, "No host in the address"};
+    return {};
+  }
   HttpTransport t;
   const int ms = Timings().inetPageFetchMs;
   t.SetTimeouts(ms, ms, ms, ms);
@@ -149,7 +160,10 @@ std::string FetchPageInet(const std::string& url, int method, const std::string&
     t.SetProxy(HttpTransport::kProxyNamed, isHttps ? proxy : "http=" + proxy);
   const std::string address =
       std::string(isHttps ? "https://" : "http://") + host + ":" + std::to_string(UrlPort(url)) + UrlPath(url);
-  if (!t.Open(MethodName(method), address, false)) return {};
+  if (!t.Open(MethodName(method), address, false)) {
+    ReportFailure(t, failure);
+    return {};
+  }
   t.SetOption(HttpTransport::kOptionFollowRedirects, noRedirect ? 0LL : 1LL);
 
   if (completeHeaders) {
@@ -179,6 +193,7 @@ std::string FetchPageInet(const std::string& url, int method, const std::string&
   const std::string statusLine = t.StatusLine();
   const std::string all = statusLine.empty() ? std::string() : statusLine + "\r\n" + t.GetAllResponseHeaders() + "\r\n";
   if (returnedHeaders) *returnedHeaders = all;
+  ReportFailure(t, failure);
   if (storeCookies) {
     std::vector<std::pair<std::string, std::string>> batch;
     for (const std::string& item : SplitText(CookiesFromHeaders(all), "; ")) {

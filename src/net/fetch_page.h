@@ -11,6 +11,10 @@
 //
 // Both check TLS certificates (plus the extra CA file of WebRequest).
 //
+// `failure`, when given, tells why nothing came: the kind of failure and the
+// transport's text (kind kNone and no text after a response, whatever its
+// status).
+//
 // Method index: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE,
 // 7 CONNECT; any other index is GET. A GET sends no body, whatever body
 // arguments are given. Pointer arguments are optional in/out
@@ -19,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/failure_kind.h"
 #include "net/http_transport.h"
 
 namespace lanxi {
@@ -30,13 +35,15 @@ std::string FetchPage(const std::string& url, int method = 0, const std::string&
                       const std::string& proxy = {}, int timeoutSeconds = 0, const std::string& proxyUser = {},
                       const std::string& proxyPassword = {}, int proxyAuthFlags = 1,
                       std::shared_ptr<HttpTransport> component = nullptr, bool mergeCookies = true,
-                      bool completeHeaders = true, bool normalizeHeaderNames = true);
+                      bool completeHeaders = true, bool normalizeHeaderNames = true,
+                      RequestFailure* failure = nullptr);
 
 std::string FetchPageInet(const std::string& url, int method = 0, const std::string& body = {},
                           std::string* cookies = nullptr, std::string* returnedCookies = nullptr,
                           std::string* headers = nullptr, std::string* returnedHeaders = nullptr,
                           bool noRedirect = false, std::string* bodyBytes = nullptr, const std::string& proxy = {},
-                          bool mergeCookies = true, bool completeHeaders = true, bool normalizeHeaderNames = true);
+                          bool mergeCookies = true, bool completeHeaders = true, bool normalizeHeaderNames = true,
+                          RequestFailure* failure = nullptr);
 
 // Name of a method index ("GET" for an index outside 0..7).
 std::string MethodName(int method);

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,54 @@ std::string ProxyFor(const std::string& server, const std::string& url) {
   return first;
 }
 
+// The kind of a failure libcurl reports; `osErrno` (the system error of the
+// last connect attempt) tells a refused connection from one without a route.
+FailureKind KindOf(CURLcode result, long osErrno) {
+  switch (result) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return FailureKind::kBadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FailureKind::kResolve;
+    case CURLE_COULDNT_CONNECT:
+      return osErrno == ECONNREFUSED ? FailureKind::kRefused : FailureKind::kUnreachable;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::kTimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ISSUER_ERROR:
+      return FailureKind::kCertificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+      return FailureKind::kSecureChannel;
+    case CURLE_FILESIZE_EXCEEDED:
+      return FailureKind::kReplyTooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return FailureKind::kTooManyRedirects;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return FailureKind::kConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return FailureKind::kMalformedReply;
+    default:
+      return FailureKind::kOther;
+  }
+}
+
 }  // namespace
 
 struct HttpTransport::Shared {
@@ -128,6 +177,7 @@ struct HttpTransport::Shared {
   std::string headers;
   std::string body;
   std::string error;
+  FailureKind failure = FailureKind::kNone;  // of the last request
 
   // Transfer bookkeeping, touched only by the thread running the transfer.
   Clock::time_point lastActivity;
@@ -165,6 +215,12 @@ void HttpTransport::Fail(std::string text) {
   shared_->error = std::move(text);
 }
 
+void HttpTransport::FailRequest(FailureKind kind, std::string text) {
+  Fail(std::move(text));
+  std::lock_guard lock(shared_->mutex);
+  shared_->failure = kind;
+}
+
 bool HttpTransport::Open(const std::string& method, const std::string& url, bool async) {
   Abort();
   JoinWorker();
@@ -179,13 +235,17 @@ bool HttpTransport::Open(const std::string& method, const std::string& url, bool
     shared_->headers.clear();
     shared_->body.clear();
     shared_->error.clear();
+    shared_->failure = FailureKind::kNone;
   }
   headers_.clear();
   body_.clear();
   hasBody_ = false;
   opened_ = false;
   if (method.empty() || url.empty()) {
-    Fail(method.empty() ? "No request method given" : "No address given");
+    if (method.empty())
+      FailRequest(FailureKind::kOther, "No request method given");
+    else
+      FailRequest(FailureKind::kBadAddress, "No address given");
     return false;
   }
   method_ = ToUpperAscii(method);
@@ -232,7 +292,7 @@ bool HttpTransport::Send(std::string_view body) { return StartSend(body, true); 
 
 bool HttpTransport::StartSend(std::string_view body, bool hasBody) {
   if (!opened_) {
-    Fail("Send called before Open");
+    FailRequest(FailureKind::kOther, "Send called before Open");
     return false;
   }
   JoinWorker();
@@ -244,6 +304,7 @@ bool HttpTransport::StartSend(std::string_view body, bool hasBody) {
     shared_->done = false;
     shared_->abort = false;
     shared_->error.clear();
+    shared_->failure = FailureKind::kNone;
   }
   if (async_) {
     worker_ = std::thread([this] { RunTransfer(); });
@@ -370,6 +431,7 @@ struct SlistGuard {
 void HttpTransport::RunTransfer() {
   Shared& sh = *shared_;
   std::string error;
+  FailureKind kind = FailureKind::kOther;
   CURL* easy = curl_easy_init();
   CURLM* multi = easy ? curl_multi_init() : nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -487,6 +549,7 @@ void HttpTransport::RunTransfer() {
       }
       if (!running) break;
       if (sh.abort) {
+        kind = FailureKind::kAborted;
         error = "The request was aborted";
         break;
       }
@@ -504,6 +567,7 @@ void HttpTransport::RunTransfer() {
           const auto idle =
               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sh.lastActivity).count();
           if (idle >= limit) {
+            kind = FailureKind::kTimedOut;
             error = sending ? "The operation timed out while sending the request"
                             : "The operation timed out while waiting for the response";
             break;
@@ -514,6 +578,7 @@ void HttpTransport::RunTransfer() {
       if (deadline > 0) {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
         if (spent >= deadline) {
+          kind = FailureKind::kTimedOut;
           error = "The operation timed out: the request took longer than " + std::to_string(deadline) + " ms in all";
           break;
         }
@@ -526,16 +591,30 @@ void HttpTransport::RunTransfer() {
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE || msg->data.result == CURLE_OK) continue;
         const CURLcode result = msg->data.result;
-        if (sh.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        long osErrno = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        kind = KindOf(result, osErrno);
+        // libcurl names a reply that is not HTTP an unsupported protocol too.
+        if (kind == FailureKind::kBadAddress && sh.connected) kind = FailureKind::kMalformedReply;
+        if (sh.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+          kind = FailureKind::kReplyTooLarge;
           error = kReplyTooLarge;
-        else if (sh.outOfMemory || result == CURLE_OUT_OF_MEMORY)
+        } else if (sh.outOfMemory || result == CURLE_OUT_OF_MEMORY) {
+          kind = FailureKind::kOther;
           error = "Out of memory while reading the response";
-        else if (result == CURLE_TOO_MANY_REDIRECTS)
+        } else if (result == CURLE_TOO_MANY_REDIRECTS) {
           error = "Too many redirects: the chain was cut after " + std::to_string(kMaxRedirects) + " hops";
-        else
+        } else {
+          // A callback that stopped the transfer for an abort makes libcurl
+          // report a write error: the abort is what happened.
+          if (sh.abort) kind = FailureKind::kAborted;
           error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(result));
+        }
       }
-      if (error.empty() && sh.abort) error = "The request was aborted";
+      if (error.empty() && sh.abort) {
+        kind = FailureKind::kAborted;
+        error = "The request was aborted";
+      }
     }
     {
       std::lock_guard lock(sh.mutex);
@@ -546,7 +625,7 @@ void HttpTransport::RunTransfer() {
   if (multi) curl_multi_cleanup(multi);
   if (easy) curl_easy_cleanup(easy);
 
-  if (!error.empty()) Fail(error);
+  if (!error.empty()) FailRequest(kind, error);
   {
     std::lock_guard lock(sh.mutex);
     if (!sh.error.empty()) {
@@ -674,8 +753,8 @@ bool HttpTransport::SetClientCertificate(const std::string& path) {
 
 bool HttpTransport::SetAutoLogonPolicy(int) { return true; }
 
-void HttpTransport::FailResponse(std::string text) {
-  Fail(std::move(text));
+void HttpTransport::FailResponse(FailureKind kind, std::string text) {
+  FailRequest(kind, std::move(text));
   std::lock_guard lock(shared_->mutex);
   shared_->status = 0;
   shared_->statusText.clear();
@@ -687,6 +766,11 @@ void HttpTransport::FailResponse(std::string text) {
 std::string HttpTransport::LastError() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->error;
+}
+
+FailureKind HttpTransport::LastFailure() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->failure;
 }
 
 void HttpTransport::SetExtraCaFile(const std::string& path) { TheExtraCa().Load(path); }

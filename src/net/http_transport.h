@@ -5,7 +5,9 @@
 // the headers and the body bytes of the response.
 //
 // No call throws. A failing call leaves a text for LastError() and the
-// response then reads as empty bytes, empty text and status 0. Error texts
+// response then reads as empty bytes, empty text and status 0; a failed
+// request also leaves its kind for LastFailure() (net/failure_kind.h), so a
+// caller can tell the user what happened in their own words. Error texts
 // never contain a password or a user name.
 //
 // Time-outs (milliseconds, 0 or less = no limit of our own):
@@ -24,7 +26,8 @@
 // Size: the body of a response may hold at most the body limit (the
 // `[limits] replyBytes` setting unless SetBodyLimit says otherwise); past it,
 // or when the headers alone exceed it, or when the server announces a longer
-// Content-Length, the transfer stops and fails with kReplyTooLarge.
+// Content-Length, the transfer stops and fails with kReplyTooLarge (kind
+// FailureKind::kReplyTooLarge).
 //
 // One instance belongs to one thread at a time; many instances may run on
 // many threads. Abort() may be called from any thread.
@@ -39,6 +42,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "net/failure_kind.h"
 
 namespace lanxi {
 
@@ -132,9 +137,13 @@ class HttpTransport {
   bool SetAutoLogonPolicy(int policy);
 
   std::string LastError() const;
+  // The kind of failure that ended the last request; kNone while the request
+  // in hand has not failed (Open and Send start over with kNone).
+  FailureKind LastFailure() const;
   // Turns the response in hand into a failed one: empty body, no headers,
-  // status 0, and `text` for LastError (used when a caller refuses it).
-  void FailResponse(std::string text);
+  // status 0, `kind` for LastFailure and `text` for LastError (used when a
+  // caller refuses it).
+  void FailResponse(FailureKind kind, std::string text);
 
   // Process-wide extra trusted CA certificate file (PEM), added to the system
   // store for certificate checks. Empty: none.
@@ -147,6 +156,8 @@ class HttpTransport {
   bool StartSend(std::string_view body, bool hasBody);
   void RunTransfer();
   void Fail(std::string text);
+  // Fail, and the request in hand failed with `kind`.
+  void FailRequest(FailureKind kind, std::string text);
   void JoinWorker();
 
   std::string method_;

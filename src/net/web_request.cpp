@@ -105,6 +105,11 @@ std::string WebRequest::LastError() const {
   return component_->LastError();
 }
 
+FailureKind WebRequest::LastFailure() const {
+  if (!component_) return FailureKind::kOther;
+  return component_->LastFailure();
+}
+
 void WebRequest::WriteRedirectOption(bool on) {
   if (component_) component_->SetOption(HttpTransport::kOptionFollowRedirects, static_cast<long long>(on ? 1 : 0));
 }
@@ -212,7 +217,7 @@ void WebRequest::FollowRedirect(int keep) {
     // a redirect response it would take for the answer.
     redirectCount_ = 0;
     if (component_)
-      component_->FailResponse("Too many redirects: the chain was cut after " + std::to_string(kMaxRedirects) +
+      component_->FailResponse(FailureKind::kTooManyRedirects, "Too many redirects: the chain was cut after " + std::to_string(kMaxRedirects) +
                                " hops");
     return;
   }

@@ -8,8 +8,9 @@
 // The application's sequence on a fresh instance:
 //   WebRequest r; r.SetTimeouts(t, t, t, t); r.Open("GET", url); r.Send();
 //   std::string reply = r.ResponseBodyText();
-// Nothing throws: a failed request reads as empty text and status 0, and
-// LastError() tells why. Texts are UTF-8; bodies are the bytes received.
+// Nothing throws: a failed request reads as empty text and status 0,
+// LastError() tells why and LastFailure() what kind of failure it was.
+// Texts are UTF-8; bodies are the bytes received.
 //
 // Cookie mode 1 keeps the cookies in the object's own jar (see cookie_jar.h):
 // a cookie a server sets is sent back only to that server's host on later
@@ -59,6 +60,9 @@ class WebRequest {
   // With an object, uses it from now on; returns the request object in use.
   std::shared_ptr<HttpTransport> ComObject(std::shared_ptr<HttpTransport> object = nullptr);
   std::string LastError() const;
+  // The kind of failure that ended the last request (kNone when it did not
+  // fail), for words the user reads; LastError keeps the technical text.
+  FailureKind LastFailure() const;
 
   // --- Request ---
   // Addresses without "http://" or "https://" get "http://" in front.

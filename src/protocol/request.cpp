@@ -16,6 +16,7 @@ struct RawReply {
   int status = 0;
   std::string statusText;
   std::string error;
+  FailureKind failure = FailureKind::kNone;
 };
 
 // Time-outs, GET, send without body, the body bytes as received; each
@@ -31,7 +32,9 @@ RawReply SendRaw(WebRequest& request, const std::string& url, int timeoutMs) {
   raw.statusText = request.StatusText();
   if (raw.status == 0) {
     raw.error = request.LastError();
+    raw.failure = request.LastFailure();
     if (raw.error.empty()) raw.error = "no response";
+    if (raw.failure == FailureKind::kNone) raw.failure = FailureKind::kOther;
   }
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -43,6 +46,7 @@ RawReply SendRawBlocking(const std::string& url, int timeoutMs) {
   RawReply raw;
   if (url.empty()) {
     raw.error = "no address";
+    raw.failure = FailureKind::kBadAddress;
     return raw;
   }
   RunBlocking([&] {
@@ -59,17 +63,67 @@ Reply Decode(const RawReply& raw) {
   r.body = gbk::ToUtf8(std::string_view(raw.bytes).substr(0, zero));
   r.status = raw.status;
   r.error = raw.error;
-  if (r.status >= 400 && !raw.statusText.empty()) r.error = "HTTP " + std::to_string(r.status) + " " + raw.statusText;
+  r.failure = raw.failure;
+  if (r.status >= 400) {
+    r.failure = FailureKind::kHttpStatus;
+    if (!raw.statusText.empty()) r.error = "HTTP " + std::to_string(r.status) + " " + raw.statusText;
+  }
   return r;
+}
+
+// The user's words for a kind of failure.
+std::string KindReason(FailureKind kind, int status) {
+  switch (kind) {
+    case FailureKind::kBadAddress:
+      return "服务器地址无效";
+    case FailureKind::kResolve:
+      return "无法解析服务器地址";
+    case FailureKind::kRefused:
+      return "服务器拒绝连接";
+    case FailureKind::kUnreachable:
+      return "无法连接到服务器";
+    case FailureKind::kTimedOut:
+      return "连接超时";
+    case FailureKind::kCertificate:
+      return "服务器证书不受信任";
+    case FailureKind::kSecureChannel:
+      return "无法建立安全连接";
+    case FailureKind::kReplyTooLarge:
+      return "服务器回复过大";
+    case FailureKind::kTooManyRedirects:
+      return "重定向次数过多";
+    case FailureKind::kConnectionLost:
+      return "连接意外中断";
+    case FailureKind::kMalformedReply:
+      return "服务器回复无法识别";
+    case FailureKind::kHttpStatus:
+      return "服务器返回错误 HTTP " + std::to_string(status);
+    case FailureKind::kAborted:
+      return "请求已取消";
+    case FailureKind::kNone:
+    case FailureKind::kOther:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
 
 std::string FailureReason(const Reply& reply) {
   if (!reply.Failed()) return {};
-  std::string reason = reply.error;
-  if (reason.empty()) reason = reply.status ? "HTTP " + std::to_string(reply.status) : "no response";
-  return MaskSecrets(reason);
+  // An error status is an error status whatever kind the reply was given.
+  const FailureKind kind = reply.status >= 400 ? FailureKind::kHttpStatus : reply.failure;
+  std::string reason = KindReason(kind, reply.status);
+  if (!reason.empty()) return reason;
+  const std::string detail = FailureDetail(reply);
+  return detail.empty() ? std::string("请求失败") : "请求失败（" + detail + "）";
+}
+
+std::string FailureDetail(const Reply& reply) {
+  if (!reply.Failed()) return {};
+  std::string detail = reply.error;
+  if (detail.empty()) detail = reply.status ? "HTTP " + std::to_string(reply.status) : "no response";
+  return MaskSecrets(detail);
 }
 
 std::string FailureMessage(const Reply& reply) {

@@ -295,8 +295,8 @@ class LoginWindowTest : public QObject {
   void loginFailureSaysWhy_data() {
     QTest::addColumn<bool>("down");
     QTest::addColumn<QString>("reasonHas");
-    QTest::newRow("refused") << true << "onnect";
-    QTest::newRow("time-out") << false << "timed out";
+    QTest::newRow("refused") << true << "服务器拒绝连接";
+    QTest::newRow("time-out") << false << "连接超时";
   }
   void loginFailureSaysWhy() {
     QFETCH(bool, down);

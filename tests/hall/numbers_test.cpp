@@ -307,14 +307,16 @@ class NumbersTest : public QObject {
     h.Choose(kJd);
     h.page.count.SetText("3");
     h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
-    sim_->SetServiceDelayMs("release", 60);
+    // The release is slow enough that the phase is seen however loaded the machine is.
+    sim_->SetServiceDelayMs("release", 1500);
     sim_->ClearRequestLog();
     std::string seen;  // the release phase's wording and the group meanwhile
-    QTimer::singleShot(30, &h.w, [&] { seen = h.page.progress.Text() + " " + GroupState(h.page); });
     const int before = h.w.Threads().Running();
     QTest::mouseClick(h.page.take.Get(), Qt::LeftButton);
     QTest::mouseClick(h.page.take.Get(), Qt::LeftButton);
     QTest::mouseClick(h.page.releaseAll.Get(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return h.page.progress.Text() == number_text::kReleasingBatch; }, 20000));
+    seen = h.page.progress.Text() + " " + GroupState(h.page);
     QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == before; }, 20000));
     sim_->SetServiceDelayMs("release", 0);
     QCOMPARE(seen, number_text::kReleasingBatch + std::string(" off"));

@@ -234,12 +234,17 @@ TEST(FetchPage, RedirectsStatusAndTimeouts) {
   const int saved = Timings().pageFetchMs;
   Timings().pageFetchMs = 300;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(FetchPage(silent.Url(), 0, {}, nullptr, nullptr, nullptr, nullptr, &status), "");
+  RequestFailure failure;
+  EXPECT_EQ(FetchPage(silent.Url(), 0, {}, nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {}, {}, 1,
+                      nullptr, true, true, true, &failure),
+            "");
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   Timings().pageFetchMs = saved;
   EXPECT_EQ(status, 0);
   EXPECT_LT(ms, 2500) << "the page fetch time-out bounds a silent server";
+  EXPECT_EQ(failure.kind, FailureKind::kTimedOut) << failure.detail;
+  EXPECT_NE(failure.detail, "");
 }
 
 TEST(FetchPage, HttpsChecksCertificates) {
@@ -249,8 +254,18 @@ TEST(FetchPage, HttpsChecksCertificates) {
   for (bool trusted : {false, true}) {
     WebRequest::SetExtraCaFile(trusted ? dir.path + "/cert.pem" : "");
     const std::string want = trusted ? "\xD6\xD0\xCE\xC4" : "";
-    EXPECT_EQ(FetchPage(server.Url("/gbk")), want) << "FetchPage, trusted " << trusted;
-    EXPECT_EQ(FetchPageInet(server.Url("/gbk")), want) << "FetchPageInet, trusted " << trusted;
+    const FailureKind kind = trusted ? FailureKind::kNone : FailureKind::kCertificate;
+    RequestFailure page, inet;
+    EXPECT_EQ(FetchPage(server.Url("/gbk"), 0, {}, nullptr, nullptr, nullptr, nullptr, nullptr, false, {}, {}, 0, {},
+                        {}, 1, nullptr, true, true, true, &page),
+              want)
+        << "FetchPage, trusted " << trusted;
+    EXPECT_EQ(FetchPageInet(server.Url("/gbk"), 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, {}, true,
+                            true, true, &inet),
+              want)
+        << "FetchPageInet, trusted " << trusted;
+    EXPECT_EQ(page.kind, kind) << "FetchPage, trusted " << trusted << ": " << page.detail;
+    EXPECT_EQ(inet.kind, kind) << "FetchPageInet, trusted " << trusted << ": " << inet.detail;
   }
   WebRequest::SetExtraCaFile("");
 }

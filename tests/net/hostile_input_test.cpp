@@ -75,6 +75,7 @@ TEST(HostileInput, EndlessRepliesStopAtTheBodyLimit) {
     r.Open("GET", server.Url());
     TimedSend(r, std::chrono::seconds(60), c.name, [&] { r.Send(); });
     EXPECT_EQ(r.LastError(), HttpTransport::kReplyTooLarge) << c.name;
+    EXPECT_EQ(r.LastFailure(), FailureKind::kReplyTooLarge) << c.name;
     EXPECT_EQ(r.ResponseBodyText(), "") << c.name;
     EXPECT_EQ(r.Status(), 0) << c.name;
     // The server's count includes what sat in the socket buffers when the
@@ -155,6 +156,7 @@ TEST(HostileInput, TricklingReplyEndsAtTheDeadline) {
     EXPECT_EQ(r.Status(), 0);
     EXPECT_EQ(r.ResponseBodyText(), "");
     EXPECT_NE(r.LastError().find("timed out"), std::string::npos) << r.LastError();
+    EXPECT_EQ(r.LastFailure(), FailureKind::kTimedOut);
   }
   {
     MisbehavingServer server(Mode::kTrickle);

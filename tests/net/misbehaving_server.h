@@ -26,6 +26,8 @@ class MisbehavingServer {
     kHugeLength,      // announces a 100 GB body, then sends bytes
     kTrickle,         // announces 200 bytes, sends one every half second
     kEndlessHeaders,  // header lines that never end
+    kCutShort,        // announces 200 bytes, sends 10, then hangs up
+    kNotHttp,         // answers with a line that is not HTTP, then hangs up
   };
   static constexpr long long kSafetyCapBytes = 512LL << 20;
 
@@ -132,6 +134,12 @@ class MisbehavingServer {
         }
         return;
       }
+      case Mode::kCutShort:
+        Send(c, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 200\r\n\r\n0123456789");
+        return;
+      case Mode::kNotHttp:
+        Send(c, "hello there, this is no web server\r\n\r\n");
+        return;
     }
   }
 

@@ -163,6 +163,7 @@ TEST(WebRequest, SilentServerEndsWithinTimeout) {
     EXPECT_EQ(r.Status(), 0) << c.name;
     EXPECT_EQ(r.ResponseBodyText(), "") << c.name;
     EXPECT_NE(r.LastError().find(c.errorWord), std::string::npos) << c.name << ": " << r.LastError();
+    EXPECT_EQ(r.LastFailure(), FailureKind::kTimedOut) << c.name;
   }
   WebRequest r;
   r.Open("GET", silent.Url(), true);
@@ -172,6 +173,7 @@ TEST(WebRequest, SilentServerEndsWithinTimeout) {
   EXPECT_TRUE(r.WaitForResponse(2));
   EXPECT_EQ(r.Status(), 0);
   EXPECT_NE(r.LastError(), "");
+  EXPECT_EQ(r.LastFailure(), FailureKind::kAborted);
 }
 
 TEST(WebRequest, FailedRequestReadsEmpty) {
@@ -188,6 +190,7 @@ TEST(WebRequest, FailedRequestReadsEmpty) {
   EXPECT_EQ(r.ResponseBody(), "");
   EXPECT_EQ(r.GetAllResponseHeaders(), "");
   EXPECT_NE(r.LastError(), "");
+  EXPECT_EQ(r.LastFailure(), FailureKind::kRefused);
 }
 
 TEST(WebRequest, AsynchronousRequest) {
@@ -264,6 +267,7 @@ TEST(WebRequest, TwentyFirstRedirectIsNotFollowedAndFails) {
   EXPECT_EQ(r.Status(), 0);
   EXPECT_EQ(r.ResponseBodyText(), "");
   EXPECT_NE(r.LastError().find("Too many redirects"), std::string::npos) << r.LastError();
+  EXPECT_EQ(r.LastFailure(), FailureKind::kTooManyRedirects);
 
   // Redirects the request object follows itself (no cookie mode) end the same way.
   server.Clear();
@@ -273,6 +277,11 @@ TEST(WebRequest, TwentyFirstRedirectIsNotFollowedAndFails) {
   EXPECT_EQ(native.Status(), 0);
   EXPECT_EQ(native.ResponseBodyText(), "");
   EXPECT_NE(native.LastError().find("Too many redirects"), std::string::npos) << native.LastError();
+  EXPECT_EQ(native.LastFailure(), FailureKind::kTooManyRedirects);
+  // The next request on the object starts without a failure.
+  native.Open("GET", server.Url("/gbk"));
+  native.Send();
+  EXPECT_EQ(native.LastFailure(), FailureKind::kNone) << native.LastError();
 }
 
 TEST(WebRequest, RedirectSwitches) {
@@ -495,6 +504,7 @@ TEST(WebRequest, Https) {
     r.Send();
     EXPECT_EQ(r.Status(), c.status) << c.name << ": " << r.LastError();
     EXPECT_EQ(r.ResponseBodyText(), c.status ? "\xD6\xD0\xCE\xC4" : "") << c.name;
+    EXPECT_EQ(r.LastFailure(), c.status ? FailureKind::kNone : FailureKind::kCertificate) << c.name;
   }
   WebRequest::SetExtraCaFile("");
 }

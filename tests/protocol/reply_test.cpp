@@ -14,7 +14,9 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "net/web_request.h"
 #include "tests/net/http_test_server.h"
+#include "tests/net/misbehaving_server.h"
 
 using namespace lanxi;
 using namespace lanxi::protocol;
@@ -33,8 +35,8 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 // A refused connection and a time-out both give an empty body, status 0, the
-// transport's reason, and the message "网络连接失败：" + that reason, never
-// with the password in it.
+// reason in the user's words, and the message "网络连接失败：" + that reason,
+// never with the password in it.
 TEST(FailedRequest, RefusedAndTimedOutSayWhy) {
   sim::Simulator s;
   ASSERT_TRUE(s.Start());
@@ -48,10 +50,10 @@ TEST(FailedRequest, RefusedAndTimedOutSayWhy) {
     const char* name;
     std::function<void()> arrange;
     int timeoutMs;
-    const char* reasonHas;  // a word the transport's reason must contain
+    const char* reasonHas;  // what the message must say
   } cases[] = {
-      {"refused", [&] { s.SetServiceDown("account", true); }, 3000, "onnect"},
-      {"time-out", [&] { s.SetServiceDelayMs("account", 3000); }, 300, "timed out"},
+      {"refused", [&] { s.SetServiceDown("account", true); }, 3000, "服务器拒绝连接"},
+      {"time-out", [&] { s.SetServiceDelayMs("account", 3000); }, 300, "连接超时"},
   };
   for (const Case& c : cases) {
     s.SetServiceDown("account", false);
@@ -85,7 +87,7 @@ TEST(FailedRequest, StatusAndBodyShapes) {
     std::string shown;
   } cases[] = {
       {"?b=ok%7C1", "ok|1", 200, false, "ok|1"},
-      {"?s=502&b=", "", 502, true, "网络连接失败：HTTP 502 Bad Gateway"},
+      {"?s=502&b=", "", 502, true, "网络连接失败：服务器返回错误 HTTP 502"},
       {"?s=500&b=%3Cb%3Ex%3C%2Fb%3E", "<b>x</b>", 500, true, "<b>x</b>"},
       {"?b=", "", 200, false, "服务器没有返回内容"},
       {"?b=1%7Cab%00%FF%FEzz", "1|ab", 200, false, "1|ab"},
@@ -97,6 +99,84 @@ TEST(FailedRequest, StatusAndBodyShapes) {
     EXPECT_EQ(r.Failed(), c.failed) << c.query;
     EXPECT_EQ(ReplyTextOrFailure(r), c.shown) << c.query;
   }
+}
+
+// Each kind of real failure on loopback reaches the reply with its kind and is
+// told to the user in plain Chinese; the transport's own text stays in the
+// detail (for the log), and neither shows the password of the address.
+TEST(FailedRequest, EachKindOfFailureIsToldInPlainWords) {
+  using lanxi::testing::MisbehavingServer;
+  LoginState login;
+  login.password = kPassword;
+  CurrentLogin().Set(login);
+  const std::string query = "/Login/username=user01&password=" + std::string(kPassword);
+
+  lanxi::testing::TempDir dir;
+  ASSERT_TRUE(lanxi::testing::MakeSelfSignedCertificate(dir.path)) << "openssl command failed";
+  WebRequest::SetExtraCaFile("");
+  lanxi::testing::TestServer https(dir.path + "/cert.pem", dir.path + "/key.pem");
+  lanxi::testing::TestServer plain;
+  int closedPort;
+  {
+    lanxi::testing::TestServer gone;
+    closedPort = gone.Port();
+  }
+  lanxi::testing::SilentServer silent;
+  MisbehavingServer huge(MisbehavingServer::Mode::kHugeLength);
+  MisbehavingServer cut(MisbehavingServer::Mode::kCutShort);
+  MisbehavingServer notHttp(MisbehavingServer::Mode::kNotHttp);
+
+  struct Case {
+    const char* name;
+    std::string url;
+    int timeoutMs;
+    FailureKind kind;
+    std::string shown;
+  } cases[] = {
+      {"refused port", "http://127.0.0.1:" + std::to_string(closedPort) + query, 3000, FailureKind::kRefused,
+       "网络连接失败：服务器拒绝连接"},
+      {"silent server", silent.Url(query), 300, FailureKind::kTimedOut, "网络连接失败：连接超时"},
+      {"untrusted certificate", https.Url(query), 3000, FailureKind::kCertificate,
+       "网络连接失败：服务器证书不受信任"},
+      {"oversized reply", huge.Url(query), 15000, FailureKind::kReplyTooLarge, "网络连接失败：服务器回复过大"},
+      {"redirect loop", plain.Url("/loop/0"), 3000, FailureKind::kTooManyRedirects,
+       "网络连接失败：重定向次数过多"},
+      {"reply cut short", cut.Url(query), 3000, FailureKind::kConnectionLost, "网络连接失败：连接意外中断"},
+      {"not HTTP", notHttp.Url(query), 3000, FailureKind::kMalformedReply, "网络连接失败：服务器回复无法识别"},
+      {"HTTP error status", plain.Url("/r?s=502&b="), 3000, FailureKind::kHttpStatus,
+       "网络连接失败：服务器返回错误 HTTP 502"},
+      {"no address", "", 3000, FailureKind::kBadAddress, "网络连接失败：服务器地址无效"},
+  };
+  for (const Case& c : cases) {
+    const Reply r = Send(c.url, c.timeoutMs);
+    EXPECT_EQ(r.body, "") << c.name;
+    EXPECT_TRUE(r.Failed()) << c.name;
+    EXPECT_EQ(r.failure, c.kind) << c.name << ": " << r.error;
+    EXPECT_EQ(ReplyTextOrFailure(r), c.shown) << c.name << " (transport: " << r.error << ")";
+    EXPECT_NE(FailureDetail(r), "") << c.name << ": the transport's text is kept";
+    EXPECT_EQ(FailureDetail(r).find("s3cret"), std::string::npos) << c.name << ": " << FailureDetail(r);
+  }
+  CurrentLogin().Set(LoginState{});
+}
+
+// A failure of no known kind shows the transport's text in parentheses, with
+// secrets masked; the known kinds never show it.
+TEST(FailedRequest, UnknownKindShowsTheMaskedTransportText) {
+  LoginState login;
+  login.password = "hunter22";
+  CurrentLogin().Set(login);
+  struct Case {
+    Reply reply;
+    std::string shown;
+  } cases[] = {
+      {{"", 0, "socket trouble at http://h/x?password=abc (hunter22)", FailureKind::kOther},
+       "网络连接失败：请求失败（socket trouble at http://h/x?password=*** (***)）"},
+      {{"", 0, "", FailureKind::kOther}, "网络连接失败：请求失败（no response）"},
+      {{"", 0, "Couldn't connect to server", FailureKind::kRefused}, "网络连接失败：服务器拒绝连接"},
+      {{"", 503, "HTTP 503 Service Unavailable", FailureKind::kNone}, "网络连接失败：服务器返回错误 HTTP 503"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureMessage(c.reply), c.shown) << c.reply.error;
+  CurrentLogin().Set(LoginState{});
 }
 
 TEST(DiagnosticLog, MaskSecretsHidesEveryCarrierOfASecret) {

@@ -17,4 +17,4 @@ tmp_home="$(mktemp -d)"
 trap 'rm -rf "$tmp_home"' EXIT
 HOME="$tmp_home" XDG_DATA_HOME="$tmp_home/data" XDG_CONFIG_HOME="$tmp_home/config" \
   QT_QPA_PLATFORM=offscreen "$build_dir/src/app/lanxi-client" --screenshot "$out_dir"
-echo "screenshots: $out_dir/login.png $out_dir/hall.png"
+echo "screenshots: $out_dir/login.png $out_dir/register.png $out_dir/register-developer.png $out_dir/recover.png $out_dir/hall.png"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 
@@ -402,6 +403,8 @@ void MailSink::Serve(int fd) {
     bool helo = false, authed = false, mailStarted = false;
     std::string user, from;
     std::vector<std::string> to;
+    for (int waited = 0; waited < greetingDelayMs_ && !stopping_; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     conn.Send("220 127.0.0.1 ESMTP lanxi mail service ready\r\n");
     std::string line;
     bool tooLong = false;
@@ -422,14 +425,14 @@ void MailSink::Serve(int fd) {
           continue;
         }
         std::vector<std::string> ext = {"127.0.0.1", "SIZE 10485760", "8BITMIME"};
-        if (!conn.Tls() && ctx_) ext.push_back("STARTTLS");
+        if (!conn.Tls() && ctx_ && offerTls_) ext.push_back("STARTTLS");
         if (conn.Tls() || !requireTls_) ext.push_back("AUTH LOGIN PLAIN");
         std::string reply;
         for (size_t i = 0; i < ext.size(); ++i)
           reply += "250" + std::string(i + 1 < ext.size() ? "-" : " ") + ext[i] + "\r\n";
         conn.Send(reply);
       } else if (verb == "STARTTLS") {
-        if (conn.Tls() || !ctx_) {
+        if (conn.Tls() || !ctx_ || !offerTls_) {
           conn.Send("503 5.5.1 TLS already active or not available\r\n");
           continue;
         }

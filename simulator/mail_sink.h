@@ -22,6 +22,11 @@ class MailSink {
   // Taking the service down closes its listener; up again re-binds the same port.
   void SetDown(bool down);
   void SetRequireTls(bool on) { requireTls_ = on; }
+  // false: STARTTLS is neither offered nor accepted (a server without TLS).
+  void SetOfferTls(bool on) { offerTls_ = on; }
+  // A new connection waits this long before the greeting (a server that does
+  // not answer); the wait ends early when the sink stops.
+  void SetGreetingDelayMs(int ms) { greetingDelayMs_ = ms; }
   void SetLogin(const std::string& user, const std::string& password);
   std::vector<Mail> Mails() const;
   void Clear();
@@ -37,6 +42,8 @@ class MailSink {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> requireTls_{true};
+  std::atomic<bool> offerTls_{true};
+  std::atomic<int> greetingDelayMs_{0};
   std::thread acceptThread_;
   mutable std::mutex mutex_;  // guards everything below
   std::vector<std::thread> sessions_;

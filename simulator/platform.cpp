@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <ctime>
 
 #include "catalogue.h"
 #include "core/gbk.h"
 #include "core/text.h"
+#include "net/captcha_cipher.h"
 
 namespace lanxi::sim {
 
@@ -174,6 +176,7 @@ void Platform::Seed() {
   lastCaptcha_.clear();
   applications_.clear();
   withdrawals_.clear();
+  rawReplies_.clear();
   orderSeq_ = 0;
 
   auto add = [&](AccountInfo a) { accounts_[a.account].info = std::move(a); };
@@ -278,8 +281,20 @@ void Platform::Seed() {
   const D ds[] = {{1000, 12, 30, true, "卡商阿杰"}, {1001, 0, 0, true, "卡商小林"},  {1002, 0, 5, true, "卡商老王"},
                   {1014, 3, 8, true, "卡商小周"},   {1003, 5, 9, false, "卡商阿杰"}, {1005, 2, 2, false, "卡商小林"},
                   {1010, 8, 20, true, "卡商老王"},  {1018, 4, 11, true, "卡商小周"}};
-  for (const D& x : ds) dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published, true});
-  dockings_.push_back({code(), 1019, "卡商小林", 6, 6, true, false});
+  for (const D& x : ds)
+    dockings_.push_back({code(), x.project, x.merchant, x.available, x.online, x.published, true, {}, {}});
+  // Published entries in the shapes merchants' supply and project texts take:
+  // supply texts cut short or empty (not listed by the client), a send-SMS
+  // project named only by its marker, and an entry without a project id.
+  auto odd = [&](const char* c, int project, const char* merchant, std::optional<std::string> name,
+                 std::optional<std::string> supply) {
+    dockings_.push_back({c, project, merchant, 1, 1, true, true, std::move(name), std::move(supply)});
+  };
+  odd("ZSGK7Q2M4N8P3R5T", 1004, "卡商阿杰", std::nullopt, "可用:0");
+  odd("ZSGK9W3X6Y2Z8A4B", 1006, "卡商老王", std::nullopt, "");
+  odd("ZSGK5C7D2E9F4G6H", 1016, "卡商小周", "(发送短信)微博验证", "可用:3/在线:7");
+  odd("ZSGK3J8K5L2M7N9P", 1012, "卡商小林", "网易邮箱", "可用:9/在线:12");
+  dockings_.push_back({code(), 1019, "卡商小林", 6, 6, true, false, {}, {}});
   Account& demo = accounts_["demo001"];
   demo.favourites = {1000, 1003, 1014};
   demo.joined = {{dockings_[4].code, "正常"}, {dockings_[5].code, "暂停"}, {dockings_[0].code, "正常"}};
@@ -401,6 +416,7 @@ void Platform::TakeLocked(Number& n, Account& a, int projectId) {
 std::string Platform::Handle(const std::string& e, const Query& q, const std::string& payBase) {
   std::lock_guard lock(mutex_);
   SettleLocked();
+  if (auto raw = rawReplies_.find(e); raw != rawReplies_.end()) return raw->second;
   if (e == "Login") return Login(q);
   if (e == "ZC") return Register(q);
   if (e == "yzm") return Captcha();
@@ -457,9 +473,9 @@ std::string Platform::Captcha() {
 std::string Platform::Register(const Query& q) {
   for (const char* k : {"username", "password", "password1", "QQ", "problem", "Answer", "yzm", "type"})
     if (!Has(q, k)) return kBadArgs;
-  std::string typed;
-  if (!DecipherCaptcha(Get(q, "yzm"), cipherKeyText_, &typed)) return "验证码错误";
-  auto c = std::find(captchas_.begin(), captchas_.end(), typed);
+  const std::optional<std::string> typed = captcha::Decipher(Get(q, "yzm"), cipherKeyText_);
+  if (!typed) return "验证码错误";
+  auto c = std::find(captchas_.begin(), captchas_.end(), *typed);
   if (c == captchas_.end()) return "验证码错误";
   const std::string type = Get(q, "type");
   if (type != "用户" && type != "开发者") return "注册类型错误";
@@ -619,10 +635,12 @@ std::string Platform::DockingRecord(const Docking& d, const std::string& status)
   const ProjectInfo* p = FindProject(d.projectId);
   std::string name = p ? p->name : "未知项目";
   std::string price = p ? p->price : "0.00";
-  std::string field3 = (d.bracketed ? "[" + std::to_string(d.projectId) + "]" : std::string()) + name +
-                       (IsSendProject(name) ? "(发送短信)" : "");
-  return status + "#c-" + d.code + "#c-" + field3 + "#c-" + price + "#c-" + d.merchant +
-         "#c-可用:" + std::to_string(d.available) + "/在线:" + std::to_string(d.online) + "#c-" +
+  std::string field3 = d.projectText ? *d.projectText
+                                     : (d.bracketed ? "[" + std::to_string(d.projectId) + "]" : std::string()) + name +
+                                           (IsSendProject(name) ? "(发送短信)" : "");
+  std::string supply = d.supplyText ? *d.supplyText
+                                    : "可用:" + std::to_string(d.available) + "/在线:" + std::to_string(d.online);
+  return status + "#c-" + d.code + "#c-" + field3 + "#c-" + price + "#c-" + d.merchant + "#c-" + supply + "#c-" +
          std::to_string(d.projectId) + "#c-2026-10-01 12:00:00#c-" + (d.published ? "公开对接" : "专属对接");
 }
 
@@ -1050,6 +1068,14 @@ bool Platform::SetDockingStatus(const std::string& account, const std::string& c
 std::vector<DockingInfo> Platform::Dockings() const {
   std::lock_guard lock(mutex_);
   return dockings_;
+}
+
+void Platform::SetRawReply(const std::string& endpoint, std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  if (text)
+    rawReplies_[endpoint] = std::move(*text);
+  else
+    rawReplies_.erase(endpoint);
 }
 
 void Platform::SetSmsRecordCount(const std::string& account, int count) {

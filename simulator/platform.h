@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -55,6 +56,7 @@ class Platform {
   void AddDocking(const DockingInfo& docking);
   bool SetDockingStatus(const std::string& account, const std::string& code, const std::string& status);
   std::vector<DockingInfo> Dockings() const;
+  void SetRawReply(const std::string& endpoint, std::optional<std::string> text);
   void SetSmsRecordCount(const std::string& account, int count);
   std::string LastCaptcha() const;
   std::string CipherKeyText() const;
@@ -161,6 +163,7 @@ class Platform {
   std::vector<ApplicationInfo> applications_;
   std::vector<WithdrawalInfo> withdrawals_;
   int orderSeq_ = 0;
+  std::map<std::string, std::string> rawReplies_;  // endpoint -> reply sent as it is
 };
 
 // Reading a decimal amount: leading blanks, digits and an optional fraction;

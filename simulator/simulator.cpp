@@ -103,6 +103,7 @@ struct Simulator::Impl {
   mutable std::mutex mutex;  // guards what follows
   std::vector<LoggedRequest> log;
   std::map<std::string, int> delays;
+  std::map<std::string, int> inFlight, mostInFlight;  // requests being served, per group
   std::string version = "6.6";
   std::string package;
   bool packageSet = false;
@@ -124,16 +125,20 @@ struct Simulator::Impl {
     log.push_back(std::move(r));
   }
 
+  // Holds a request for the group's delay. The delay is read again while
+  // waiting, so lowering it (or Reset) lets requests already held go on.
   void Delay(const std::string& group) {
-    int ms;
-    {
-      std::lock_guard lock(mutex);
-      auto it = delays.find(group);
-      ms = it == delays.end() ? 0 : it->second;
-    }
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopping && std::chrono::steady_clock::now() < until)
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      int ms;
+      {
+        std::lock_guard lock(mutex);
+        auto it = delays.find(group);
+        ms = it == delays.end() ? 0 : it->second;
+      }
+      if (stopping || std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(ms)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+    }
   }
 
   httplib::Server::HandlerResponse Serve(const Listener& l, const httplib::Request& req, httplib::Response& res) {
@@ -159,6 +164,19 @@ struct Simulator::Impl {
       res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
       return httplib::Server::HandlerResponse::Handled;
     }
+    struct Serving {
+      Impl& impl;
+      const std::string& group;
+      Serving(Impl& i, const std::string& g) : impl(i), group(g) {
+        std::lock_guard lock(impl.mutex);
+        int& n = ++impl.inFlight[group];
+        impl.mostInFlight[group] = std::max(impl.mostInFlight[group], n);
+      }
+      ~Serving() {
+        std::lock_guard lock(impl.mutex);
+        --impl.inFlight[group];
+      }
+    } serving(*this, group);
     Delay(group);
     std::string payBase = std::string(kLoopback) + ":" + std::to_string(PortOf("pay"));
     res.set_content(gbk::FromUtf8(platform.Handle(t.endpoint, t.query, payBase)), kGbkText);
@@ -359,8 +377,11 @@ void Simulator::Reset() {
   impl_->platform.SetCipherKeyText(impl_->options.cipherKeyText);
   impl_->mail.Clear();
   impl_->mail.SetLogin("", "");
+  impl_->mail.SetOfferTls(true);
+  impl_->mail.SetGreetingDelayMs(0);
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
+  impl_->mostInFlight.clear();
   impl_->delays.clear();
   impl_->version = "6.6";
   impl_->packageSet = false;
@@ -419,6 +440,7 @@ void Simulator::SetServiceDown(const std::string& group, bool down) {
 }
 
 void Simulator::SetServiceDelayMs(const std::string& group, int ms) {
+  if (group == "mail") impl_->mail.SetGreetingDelayMs(ms);
   std::lock_guard lock(impl_->mutex);
   impl_->delays[group] = ms;
 }
@@ -431,6 +453,17 @@ std::vector<LoggedRequest> Simulator::RequestLog() const {
 void Simulator::ClearRequestLog() {
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
+  impl_->mostInFlight.clear();
+}
+
+int Simulator::MostInFlight(const std::string& group) const {
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->mostInFlight.find(group);
+  return it == impl_->mostInFlight.end() ? 0 : it->second;
+}
+
+void Simulator::SetRawReply(const std::string& endpoint, std::optional<std::string> text) {
+  impl_->platform.SetRawReply(endpoint, std::move(text));
 }
 
 std::vector<Mail> Simulator::Mails() const { return impl_->mail.Mails(); }
@@ -438,6 +471,7 @@ void Simulator::ClearMails() { impl_->mail.Clear(); }
 void Simulator::SetMailLogin(const std::string& user, const std::string& password) {
   impl_->mail.SetLogin(user, password);
 }
+void Simulator::SetMailStartTls(bool offered) { impl_->mail.SetOfferTls(offered); }
 
 void Simulator::AddAccount(const AccountInfo& account) { impl_->platform.AddAccount(account); }
 bool Simulator::SetBalance(const std::string& account, double balance) {

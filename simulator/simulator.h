@@ -6,6 +6,7 @@
 // deterministically from a seed. Every public member is thread-safe.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct DockingInfo {
   int online = 0;
   bool published = false;  // listed by "yh_zs_gk_lb"
   bool bracketed = true;   // the project name carries "[id]" in front
+  // Sent as they are instead of the built texts when set: the project field
+  // (field 3) and the supply field (field 6, normally "可用:a/在线:o").
+  std::optional<std::string> projectText;
+  std::optional<std::string> supplyText;
 };
 
 struct OrderInfo {
@@ -132,12 +137,22 @@ class Simulator {
   void SetOrderReply(const std::string& reply);
   void ClearOrderReply();
   void SetServiceDown(const std::string& group, bool down);      // group names as in LoggedRequest, or "mail"
+  // Requests of the group wait `ms` before they are served; lowering it lets
+  // requests already waiting go on once they have waited the new delay.
+  // "mail": the delay of the mail sink's greeting.
   void SetServiceDelayMs(const std::string& group, int ms);
   std::vector<LoggedRequest> RequestLog() const;
-  void ClearRequestLog();
+  void ClearRequestLog();  // also restarts MostInFlight
+  // The most requests of a group ("docking", ...) that were being served at the
+  // same time since the start, the last Reset or ClearRequestLog.
+  int MostInFlight(const std::string& group) const;
+  // While set, the API endpoint ("yh_zs_gk_lb", ...) answers exactly `text`
+  // whatever its query; std::nullopt restores its normal reply. Reset clears all.
+  void SetRawReply(const std::string& endpoint, std::optional<std::string> text);
   std::vector<Mail> Mails() const;
   void ClearMails();
   void SetMailLogin(const std::string& user, const std::string& password);  // empty user: any login is accepted
+  void SetMailStartTls(bool offered);  // false: the mail sink behaves like a server without STARTTLS
 
   // account and catalogue helpers
   void AddAccount(const AccountInfo& account);
@@ -170,11 +185,5 @@ class Simulator {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// The registration captcha cipher: frame (4-byte little-endian length, the
-// GBK bytes, zero padding to 8), DES-ECB with the key derived from the key
-// text, Base64. Decipher returns false for a value that is not such a frame.
-std::string EncipherCaptcha(const std::string& utf8Text, const std::string& keyText);
-bool DecipherCaptcha(const std::string& base64, const std::string& keyText, std::string* utf8Text);
 
 }  // namespace lanxi::sim

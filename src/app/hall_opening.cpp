@@ -2,6 +2,7 @@
 
 #include "app/screenshots.h"
 #include "business/account_settings.h"
+#include "business/docking.h"
 #include "business/recharge.h"
 #include "business/records.h"
 #include "hall/hall_window.h"
@@ -16,6 +17,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
   AttachProjects(*hall);
+  AttachDocking(*hall);
   AttachRecharge(*hall);
   AttachRecords(*hall);
   AttachAccountSettings(*hall, {.secrets = login ? login->Secrets() : nullptr});

@@ -18,6 +18,7 @@
 
 #include "app/screenshots.h"
 #include "core/config.h"
+#include "entry/account_links.h"
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "net/web_request.h"
@@ -85,6 +86,25 @@ void PrintDemoAccounts(const lanxi::sim::Simulator& sim) {
   std::fflush(stdout);
 }
 
+// The demo's mailbox: every mail the simulator's sink receives (recovery
+// mails, project applications) is printed on the terminal as it arrives.
+void ShowDemoMails(const lanxi::sim::Simulator& sim, QObject* owner) {
+  auto* timer = new QTimer(owner);
+  auto shown = std::make_shared<size_t>(0);
+  QObject::connect(timer, &QTimer::timeout, [&sim, shown] {
+    const auto mails = sim.Mails();
+    for (; *shown < mails.size(); ++*shown) {
+      const auto& m = mails[*shown];
+      std::string to;
+      for (const auto& r : m.to) to += (to.empty() ? "" : ", ") + r;
+      std::printf("\n── demo mail sink: a mail from %s to %s ──\nSubject: %s\n%s\n──\n", m.from.c_str(), to.c_str(),
+                  m.subject.c_str(), m.body.c_str());
+    }
+    std::fflush(stdout);
+  });
+  timer->start(500);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +130,8 @@ int main(int argc, char** argv) {
     }
     UseSimulator(config, *sim);
     PrintDemoAccounts(*sim);
+    std::printf("Mails sent by the client (password recovery, project applications) are shown here.\n");
+    ShowDemoMails(*sim, &app);
   }
   if (!args.logFile.empty()) config.logFile = args.logFile;
   lanxi::SetAppConfig(config);
@@ -122,6 +144,8 @@ int main(int argc, char** argv) {
   lanxi::LoginWindow::Options options;
   options.secrets = &secrets;
   options.openHall = [](lanxi::LoginWindow* login) { lanxi::app::OpenHall(login); };
+  options.openRegister = lanxi::OpenRegisterWindow;
+  options.openRecover = lanxi::OpenRecoverWindow;
 
   if (!args.screenshotDir.empty()) {
     lanxi::MemorySecretStore memory;  // a screenshot run leaves nothing in the desktop's keychain

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "entry/recover_window.h"
+#include "entry/register_window.h"
 #include "simulator.h"
 #include "ui/gui_thread.h"
 
@@ -57,6 +59,21 @@ int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, con
   login->passwordBox.SetText(password);
   ui::PumpDelay(300);
   if (!Save(login, out + "/login.png")) return 1;
+  {
+    RegisterWindow registration({});
+    registration.show();
+    registration.Create();
+    WaitFor([&] { return registration.CaptchaFetchesRunning() == 0; }, 5000);
+    ui::PumpDelay(100);
+    if (!Save(&registration, out + "/register.png")) return 1;
+    registration.tabs.SetCurrentPage(1);
+    ui::PumpDelay(100);
+    if (!Save(&registration, out + "/register-developer.png")) return 1;
+    RecoverWindow recovery;
+    recovery.show();
+    ui::PumpDelay(100);
+    if (!Save(&recovery, out + "/recover.png")) return 1;
+  }
 
   login->Login();
   // The hall is ready once its first activation has closed the login window.

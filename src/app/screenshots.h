@@ -17,7 +17,9 @@ namespace lanxi::app {
 QWidget* OpenHall(LoginWindow* login);
 
 // Logs in with the simulator's demo user, saves the login window as
-// dir/login.png and the service hall as dir/hall.png. Returns the exit code.
+// dir/login.png, the registration window's two tabs as dir/register.png and
+// dir/register-developer.png, the recovery window as dir/recover.png and the
+// service hall as dir/hall.png. Returns the exit code.
 int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, const std::string& dir);
 
 }  // namespace lanxi::app

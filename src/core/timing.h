@@ -11,6 +11,7 @@ struct Timing {
   int hallRequestMs = 3000;      // every other service-hall request
   int pageFetchMs = 15000;       // one-shot page fetch: each phase when no time-out is given
   int inetPageFetchMs = 30000;   // second one-shot page fetch: each phase (it takes no time-out)
+  int mailMs = 20000;            // one mail: connect, STARTTLS, login and send together
 
   // Start-up.
   int updateHandoverMs = 1000;    // after renaming the executable, before the update window

@@ -55,7 +55,9 @@ std::optional<std::string> PreLoginServiceQq(const std::string& reply) {
   return std::nullopt;
 }
 
-std::string RememberedValue(const std::string& account) { return account + "|" + kSecretMarker; }
+std::string RememberedValue(const std::string& account, bool secretKept) {
+  return account + "|" + (secretKept ? kSecretMarker : kNoSecretMarker);
+}
 
 std::optional<RememberedParts> SplitRemembered(const std::string& value) {
   auto parts = SplitText(value, "|");

@@ -48,12 +48,15 @@ std::optional<std::string> PreLoginServiceQq(const std::string& reply);
 // a marker that says the password is in the secret store. The password itself
 // never goes into the settings store.
 inline constexpr const char* kSecretMarker = "*keychain*";
-std::string RememberedValue(const std::string& account);
+// Stands in the password place when the secret store did not take the
+// password: the account is remembered, the password is not.
+inline constexpr const char* kNoSecretMarker = "*none*";
+std::string RememberedValue(const std::string& account, bool secretKept = true);
 // Splits a stored value as the read step does: at least two "|"-parts give the
 // account (the first piece) and the password piece (the second); otherwise nothing.
 struct RememberedParts {
   std::string account;
-  std::string second;  // kSecretMarker, or a password written by an older client
+  std::string second;  // kSecretMarker, kNoSecretMarker, or a password written by an older client
 };
 std::optional<RememberedParts> SplitRemembered(const std::string& value);
 

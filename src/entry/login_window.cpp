@@ -7,15 +7,20 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <mutex>
+
 #include "core/config.h"
+#include "core/gbk.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "core/version.h"
 #include "entry/secret_store.h"
+#include "net/web_request.h"
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "store/settings_db.h"
 #include "ui/dialogs.h"
+#include "ui/gui_thread.h"
 #include "ui/widgets.h"
 
 namespace lanxi {
@@ -54,8 +59,11 @@ LoginWindow::LoginWindow(Options options, QWidget* parent) : QWidget(parent), op
 }
 
 LoginWindow::~LoginWindow() {
-  // Stopping the banner worker processes events; no close may start now.
+  // Stopping the workers processes events; no close may start now, and no
+  // result of the background start-up is taken any more.
   ++handlersRunning_;
+  closing_ = true;
+  StopBackgroundStartup();
   StopBannerStrip();
 }
 
@@ -97,6 +105,14 @@ void LoginWindow::BuildForm() {
   QPushButton* login = ui::MakeLargeButton(this, "超级按钮_登录", "立即登录", Place{124, 296, 184, 32});
   loginButton = login;
   QObject::connect(login, &QPushButton::clicked, this, [this] { Login(); });
+  QLabel* status = ui::MakeLabel(this, "statusLine", "", Place{8, 350, 436, 22});
+  status->setAlignment(Qt::AlignCenter);
+  statusLine = status;
+}
+
+void LoginWindow::FillCredentials(const std::string& account, const std::string& password) {
+  accountBox.SetText(account);
+  passwordBox.SetText(password);
 }
 
 std::string LoginWindow::SettingsRoot() const {
@@ -109,7 +125,7 @@ void LoginWindow::Create() {
   HandlerScope scope(*this);
   const Config config = AppConfig();
 
-  // Steps 2-3: the clean-up timer, the version and the executable's name.
+  // The clean-up timer, the version and the executable's name.
   cleanupTimer.SetPeriod(Timings().leftoverCleanupMs);
   std::string exeName = options_.exeName;
   if (exeName.empty()) exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
@@ -118,44 +134,127 @@ void LoginWindow::Create() {
   CurrentLogin().Update([&](LoginState& s) {
     s.version = kClientVersion;
     s.exeName = exeName;
+    s.webHost = config.webHost;
   });
 
-  // Step 4: leftovers of an earlier update.
+  // Leftovers of an earlier update.
   RemoveLeftovers(runDir_, exeName);
 
-  // Steps 5-6: the version file and the update decision. The self-update is
-  // not part of this client yet: a differing version is recorded and the
-  // client starts normally.
-  CurrentLogin().Update([&](LoginState& s) { s.webHost = config.webHost; });
-  std::string versionFile =
-      protocol::Request(protocol::WebHostUrl(config.webHost, "/ys.txt"), Timings().accountRequestMs);
-  decision_ = DecideUpdate(versionFile, CurrentLogin().Get().version);
-
-  // Steps 7-8: banner pictures and the sliding strip.
-  FetchBanners();
-  StartBannerStrip();
-
-  // Step 9: the settings store.
+  // Everything a login needs is in place before the window takes input: the
+  // settings store, the address book and the remembered login. None of it
+  // waits for the network.
   CurrentLogin().Update([&](LoginState& s) { s.settingsRoot = SettingsRoot(); });
   PrepareSettingsStore();
-
-  // Step 10: the address book.
   CurrentLogin().Update([&](LoginState& s) {
     s.apiHost = config.apiHost;
     s.bases = MakeServerBases(config.apiHost, config.ports);
   });
-
-  // Steps 11-12: remembered credentials and the silent pre-login.
   FillRememberedLogin();
-  PreLogin();
+  addressBookReady_ = true;
+
+  // The banner strip slides at once; its pictures, the version file and the
+  // pre-login come in the background.
+  StartBannerStrip();
+  StartBackgroundStartup();
 }
 
-void LoginWindow::FetchBanners() {
-  const std::string webHost = CurrentLogin().Get().webHost;
-  for (int k = 0; k < 4; ++k) {
-    pictures_[k] = protocol::FetchBytes(protocol::WebHostUrl(webHost, kBannerPaths[k]), Timings().accountRequestMs);
-    ui::PumpDelay(Timings().bannerFetchGapMs);
+// The request object of the background start-up's current fetch, so that the
+// window's end can cut a slow fetch short instead of waiting out its time-out.
+struct LoginWindow::Fetching {
+  std::mutex mutex;
+  std::shared_ptr<HttpTransport> current;
+  bool stopped = false;
+
+  // GET `url`; the body bytes, empty on failure or after Stop.
+  std::string Get(const std::string& url, int timeoutMs) {
+    WebRequest request;
+    request.SetTimeouts(timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+    request.Open("GET", url);
+    {
+      std::lock_guard lock(mutex);
+      if (stopped) return {};
+      current = request.ComObject();
+    }
+    request.Send();
+    std::lock_guard lock(mutex);
+    current.reset();
+    return stopped ? std::string() : request.ResponseBodyText();
   }
+  void Stop() {
+    std::lock_guard lock(mutex);
+    stopped = true;
+    if (current) current->Abort();
+  }
+};
+
+void LoginWindow::StartBackgroundStartup() {
+  fetching_ = std::make_shared<Fetching>();
+  const LoginState s = CurrentLogin().Get();
+  QPointer<LoginWindow> self(this);
+  // Runs `f` on the GUI thread while the window is alive and not closing.
+  auto onWindow = [self](auto&& f) {
+    ui::OnGui([&] {
+      if (self && !self->closing_) f(*self);
+    });
+  };
+  const bool canUpdate = static_cast<bool>(options_.startUpdate);
+  startup_.Start([fetching = fetching_, s, onWindow, clones = clones_, canUpdate](const CancelToken& token) {
+    const int timeoutMs = Timings().accountRequestMs;
+    // The version file and the update decision.
+    const std::string versionFile = gbk::ToUtf8(fetching->Get(protocol::WebHostUrl(s.webHost, "/ys.txt"), timeoutMs));
+    if (token.StopRequested()) return;
+    const UpdateDecision decision = DecideUpdate(versionFile, s.version);
+    // Delivered as a queued call: the update flow may open a modal window,
+    // which must not hold this worker inside a GUI call.
+    const bool updating = decision.update && canUpdate;
+    onWindow([&](LoginWindow& w) {
+      if (updating) w.startupFinished_ = true;
+      QTimer::singleShot(0, &w, [window = &w, decision] { window->OnDecision(decision); });
+    });
+    if (updating) return;  // the update takes over: no pictures, no pre-login
+
+    // The pictures, each shown as soon as it is here.
+    for (size_t k = 0; k < clones.size() && k < 4; ++k) {
+      const std::string bytes = fetching->Get(protocol::WebHostUrl(s.webHost, kBannerPaths[k]), timeoutMs);
+      if (token.StopRequested()) return;
+      clones[k].SetPictureBytes(bytes);
+      if (!ui::PumpDelay(Timings().bannerFetchGapMs)) return;
+    }
+
+    // The silent pre-login with the boxes as they are now; it only yields the
+    // customer-service QQ, and a login that went first keeps its own.
+    std::string account, password;
+    onWindow([&](LoginWindow& w) {
+      account = w.accountBox.Text();
+      password = w.passwordBox.Text();
+    });
+    const std::string reply =
+        gbk::ToUtf8(fetching->Get(protocol::BuildUrl(s.bases, protocol::Api::Login, account, password), timeoutMs));
+    if (token.StopRequested()) return;
+    onWindow([&](LoginWindow& w) {
+      if (auto qq = PreLoginServiceQq(reply); qq && !w.loggedIn_ && !w.loginRunning_)
+        CurrentLogin().Update([&](LoginState& st) { st.serviceQq = *qq; });
+      w.startupFinished_ = true;
+    });
+  });
+}
+
+void LoginWindow::StopBackgroundStartup() {
+  if (fetching_) fetching_->Stop();
+  if (startup_.Running()) ui::JoinPumping(startup_);
+}
+
+void LoginWindow::OnDecision(const UpdateDecision& decision) {
+  if (closing_) return;
+  decision_ = decision;
+  if (!decision.update) return;
+  if (loginRunning_) {
+    decisionHeld_ = true;  // decided when the login has ended
+    return;
+  }
+  decisionHeld_ = false;
+  if (loggedIn_ || !options_.startUpdate) return;  // a logged-in user updates at the next start
+  options_.startUpdate(this, decision);
 }
 
 void LoginWindow::StartBannerStrip() {
@@ -167,7 +266,7 @@ void LoginWindow::StartBannerStrip() {
     clone.SetLeft(left);
     clone.SetTop(0);
     clone.SetVisible(true);
-    clone.SetPictureBytes(pictures_[k]);
+    clone.SetPictureBytes("");
     clones_.push_back(clone);
   }
   std::vector<ui::PictureBox> clones = clones_;
@@ -218,39 +317,54 @@ void LoginWindow::FillRememberedLogin() {
   accountBox.SetText(parts->account);
   std::string password;
   if (parts->second == kSecretMarker) {
-    if (options_.secrets) {
-      if (auto kept = options_.secrets->Load(parts->account)) password = *kept;
+    if (SecretStore* secrets = options_.secrets) {
+      // Off the GUI thread; the window paints meanwhile but takes no input
+      // until the boxes are filled.
+      std::optional<std::string> kept;
+      ui::RunPumping([&] { kept = secrets->Load(parts->account); }, QEventLoop::ExcludeUserInputEvents);
+      if (kept) password = *kept;
     }
-  } else {
+  } else if (parts->second != kNoSecretMarker) {
     password = parts->second;  // a value written before the password moved to the secret store
   }
   passwordBox.SetText(password);
 }
 
 void LoginWindow::Remember(const std::string& account, const std::string& password) {
-  if (options_.secrets) options_.secrets->Store(account, password);
+  bool kept = false;
+  if (SecretStore* secrets = options_.secrets) {
+    ui::RunPumping([&] { kept = secrets->Store(account, password); }, QEventLoop::ExcludeUserInputEvents);
+    if (!kept && !secretFailureShown_) {
+      secretFailureShown_ = true;
+      statusLine.SetText(kSecretNotStored);
+    }
+  }
   SettingsDb db;
   std::string err;
   if (db.OpenLibrary(CurrentLogin().Get().settingsRoot, kLibrary))
-    db.WriteText(kLoginTable, kLoginRecord, kLoginField, RememberedValue(account), &err);
-}
-
-void LoginWindow::PreLogin() {
-  LoginState s = CurrentLogin().Get();
-  std::string url = protocol::BuildUrl(s.bases, protocol::Api::Login, accountBox.Text(), passwordBox.Text());
-  std::string reply = protocol::Request(url, Timings().accountRequestMs);
-  if (auto qq = PreLoginServiceQq(reply)) CurrentLogin().Update([&](LoginState& st) { st.serviceQq = *qq; });
+    db.WriteText(kLoginTable, kLoginRecord, kLoginField, RememberedValue(account, kept), &err);
 }
 
 void LoginWindow::Login() {
-  // A second click while the first login is still waiting does nothing.
-  if (loginRunning_) return;
+  // A second click while the first login is still waiting does nothing, and
+  // so does a click that comes before the creation handler has built the
+  // address book (the window is shown just before it runs).
+  if (loginRunning_ || !addressBookReady_) return;
   HandlerScope scope(*this);
   loginRunning_ = true;
+  // When the login has ended: an update decision that arrived meanwhile is
+  // acted on now, unless the user is logged in (then it waits for the next start).
   struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{loginRunning_};
+    LoginWindow& w;
+    ~Reset() {
+      w.loginRunning_ = false;
+      if (w.decisionHeld_) {
+        w.decisionHeld_ = false;
+        const UpdateDecision decision = w.decision_;
+        QTimer::singleShot(0, &w, [window = &w, decision] { window->OnDecision(decision); });
+      }
+    }
+  } reset{*this};
 
   // Blanks go, and the boxes show the result even when a check fails.
   const std::string account = RemoveBlanks(accountBox.Text());
@@ -287,6 +401,7 @@ void LoginWindow::Login() {
     return;
   }
 
+  loggedIn_ = true;
   Remember(account, password);
   cleanupTimer.SetPeriod(0);
   ui::PumpDelay(Timings().loginHandoverMs);

@@ -1,10 +1,15 @@
 #pragma once
 // LoginWindow: the start-up window. Its creation handler cleans up update
-// leftovers, reads the version file, starts the banner strip, prepares the
-// settings store, builds the server address book, fills the boxes from the
-// remembered login and sends the silent pre-login; its login button checks
-// the boxes, logs in and opens the service hall.
+// leftovers, prepares the settings store, builds the server address book,
+// fills the boxes from the remembered login and starts the banner strip, all
+// before the window takes input; the version file, the banner pictures and
+// the silent pre-login follow in the background (pictures appear as they
+// arrive), so a slow or unreachable web host never keeps the user waiting.
+// Its login button checks the boxes, logs in and opens the service hall.
+//
+// Calls to the desktop's secret store run off the GUI thread.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,17 +38,33 @@ class LoginWindow : public QWidget {
     // The two links (registration, password recovery); empty: the link does nothing.
     std::function<void(LoginWindow*)> openRegister;
     std::function<void(LoginWindow*)> openRecover;
+    // Starts the self-update when the version file, read in the background,
+    // names another version and the user has not logged in yet (after a login
+    // the update waits for the next start). Runs on the GUI thread, never
+    // inside another handler of this window. Empty: no update.
+    std::function<void(LoginWindow*, const UpdateDecision&)> startUpdate;
   };
+
+  // The status-line text when the password could not go into the secret store.
+  static constexpr const char* kSecretNotStored = "密码未能保存到系统钥匙串";
 
   explicit LoginWindow(Options options, QWidget* parent = nullptr);
   ~LoginWindow() override;
 
   // The creation handler. Call once, after construction, on the GUI thread.
+  // Returns once the address book is built and the remembered login filled;
+  // the network part of the start-up goes on in the background.
   void Create();
+  // True once the background start-up (version file, pictures, pre-login) has ended.
+  bool StartupFinished() const { return startupFinished_; }
+  // True after a successful login (the hall is being opened).
+  bool LoggedIn() const { return loggedIn_; }
+  // Puts an account and a password into the two boxes (a new registration).
+  void FillCredentials(const std::string& account, const std::string& password);
   // The login button's handler (what a click on loginButton runs).
   void Login();
 
-  // What the creation handler decided about the version file.
+  // What the start-up decided about the version file (empty until it arrived).
   const UpdateDecision& Decision() const { return decision_; }
   // The secret store of the remembered password (Options::secrets).
   SecretStore* Secrets() const { return options_.secrets; }
@@ -64,6 +85,7 @@ class LoginWindow : public QWidget {
   ui::Label registerLink;         // 透明标签_注册, ClickLabel
   ui::Label recoverLink;          // 透明标签_找回密码, ClickLabel
   ui::Button loginButton;         // 超级按钮_登录
+  ui::Label statusLine;           // not in the design: start-up and secret-store notices
 
  protected:
   // A close asked for while a handler of this window runs (its waits keep the
@@ -74,23 +96,33 @@ class LoginWindow : public QWidget {
  private:
   class HandlerScope;
 
+  struct Fetching;
+
   void BuildForm();
-  void FetchBanners();
   void StartBannerStrip();
   void StopBannerStrip();
+  void StartBackgroundStartup();
+  void StopBackgroundStartup();
+  void OnDecision(const UpdateDecision& decision);
   void PrepareSettingsStore();
   void FillRememberedLogin();
   void Remember(const std::string& account, const std::string& password);
-  void PreLogin();
   std::string SettingsRoot() const;
 
   Options options_;
   std::string runDir_;
   UpdateDecision decision_;
-  std::string pictures_[4];
   std::vector<ui::PictureBox> clones_;
   WorkerThread banner_;
+  WorkerThread startup_;
+  std::shared_ptr<Fetching> fetching_;
+  bool startupFinished_ = false;
+  bool addressBookReady_ = false;  // set by the creation handler before the window takes input
   bool loginRunning_ = false;
+  bool loggedIn_ = false;
+  bool decisionHeld_ = false;  // an update decision that arrived while the login ran
+  bool secretFailureShown_ = false;
+  bool closing_ = false;
   int handlersRunning_ = 0;
   bool closeHeld_ = false;
 };

@@ -9,6 +9,7 @@
 
 namespace lanxi {
 
+// Implementations are called from helper threads, one call at a time.
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
@@ -20,8 +21,8 @@ class SecretStore {
 
 // The desktop secret store through QtKeychain (Secret Service, KWallet, ...),
 // service name "lanxi-client". Each call waits for its keychain job in a local
-// event loop on the calling thread (GUI thread) and gives up after
-// Timings().secretStoreMs.
+// event loop on the calling thread and gives up after Timings().secretStoreMs.
+// The login window calls it from a helper thread, never from the GUI thread.
 class KeychainSecretStore : public SecretStore {
  public:
   bool Store(const std::string& account, const std::string& password) override;

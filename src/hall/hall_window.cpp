@@ -124,7 +124,7 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
     if (cell(4) == "暂停")
       return ui::PopupMenu("恢复对接", {Cmd("复制对接码(Y)", &HallHooks::copyDockingCode),
                                         Cmd("恢复对接码(H)", &HallHooks::resumeDocking),
-                                        {"删除对接码(P)", {}},
+                                        Cmd("删除对接码(P)", &HallHooks::deleteDocking),
                                         Cmd("刷新(K)", &HallHooks::loadExclusiveDockings)});
     return ui::PopupMenu("暂停对接", {Cmd("复制对接码", &HallHooks::copyDockingCode),
                                       Cmd("暂停对接(Z)", &HallHooks::pauseDocking),

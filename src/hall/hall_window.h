@@ -75,7 +75,7 @@ struct HallHooks {
   // Popups of the exclusive docking list.
   Command copyDockingCode;   // "复制对接码", "复制对接码(Y)"
   Command pauseDocking;      // "暂停对接(Z)"
-  Command deleteDocking;     // "删除对接(H)"
+  Command deleteDocking;     // "删除对接(H)", "删除对接码(P)"
   Command resumeDocking;     // "恢复对接码(H)"
   // Popup of the SMS detail list.
   Command copyDetailPhone;   // "复制手机号码(E)"

@@ -775,6 +775,8 @@ FailureKind HttpTransport::LastFailure() const {
 
 void HttpTransport::SetExtraCaFile(const std::string& path) { TheExtraCa().Load(path); }
 
+void HttpTransport::TrustExtraCa(void* sslCtx) { TheExtraCa().AddTo(static_cast<SSL_CTX*>(sslCtx)); }
+
 std::string HttpTransport::ExtraCaFile() {
   std::lock_guard lock(TheExtraCa().mutex);
   return TheExtraCa().path;

@@ -149,6 +149,9 @@ class HttpTransport {
   // store for certificate checks. Empty: none.
   static void SetExtraCaFile(const std::string& path);
   static std::string ExtraCaFile();
+  // Adds the extra CA certificates to an OpenSSL context (an SSL_CTX*), for
+  // other libcurl transfers that check certificates the same way (mail).
+  static void TrustExtraCa(void* sslCtx);
 
  struct Shared;  // state shared with a running transfer (defined in the .cpp)
 

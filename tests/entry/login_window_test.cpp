@@ -20,7 +20,10 @@
 #include "core/config.h"
 #include "core/gbk.h"
 #include "core/timing.h"
+#include "core/text.h"
+#include "entry/account_links.h"
 #include "entry/login_logic.h"
+#include "entry/register_window.h"
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "simulator.h"
@@ -71,6 +74,32 @@ std::string Password(const sim::Simulator& s, const std::string& role) {
   return {};
 }
 
+// A secret store that notes on which thread it is called, can be slow and
+// can refuse to store.
+class RecordingSecretStore : public SecretStore {
+ public:
+  bool Store(const std::string& account, const std::string& password) override {
+    Note();
+    return storeWorks && inner.Store(account, password);
+  }
+  std::optional<std::string> Load(const std::string& account) override {
+    Note();
+    ++loads;
+    return inner.Load(account);
+  }
+  MemorySecretStore inner;
+  std::atomic<int> calls{0}, loads{0}, callsOnGuiThread{0};
+  std::atomic<int> delayMs{0};
+  std::atomic<bool> storeWorks{true};
+
+ private:
+  void Note() {
+    ++calls;
+    if (ui::IsGuiThread()) ++callsOnGuiThread;
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+  }
+};
+
 int LoginRequests(const sim::Simulator& s) {
   int n = 0;
   for (const auto& r : s.RequestLog()) n += r.endpoint == "Login" ? 1 : 0;
@@ -99,7 +128,13 @@ class LoginWindowTest : public QObject {
     o.openHall = [this](LoginWindow*) { ++hallsOpened_; };
     auto w = std::make_unique<LoginWindow>(o);
     w->show();
-    if (create) w->Create();
+    if (create) {
+      w->Create();
+      // The network part of the start-up runs in the background; the tests
+      // below look at its results.
+      if (!QTest::qWaitFor([&] { return w->StartupFinished(); }, 10000))
+        qWarning("the background start-up did not finish");
+    }
     return w;
   }
 
@@ -135,6 +170,7 @@ class LoginWindowTest : public QObject {
     QVERIFY(sim_->Start());
     PointAt();
     CurrentLogin().Set(LoginState{});
+    Timings() = Timing{};
     Timings().bannerPauseMs = 30;
     Timings().loginHandoverMs = 10;
     messages_.clear();
@@ -542,6 +578,205 @@ class LoginWindowTest : public QObject {
     for (const auto& c : w->BannerClones()) QVERIFY(!c.HasPicture());
     QVERIFY(w->BannerRunning());
     QVERIFY(!w->Decision().update);
+  }
+
+  // Input that arrives while the window cannot take it yet (here: a slow
+  // secret store during the creation handler) is held back and delivered
+  // once the address book and the remembered login are in place: it can
+  // neither run the login early nor be overwritten by the remembered login.
+  void inputDuringStartUpWaitsForTheAddressBook() {
+    const std::string account = Account(*sim_, "用户"), password = Password(*sim_, "用户");
+    MemorySecretStore plain;
+    { auto first = MakeWindow(&plain); }  // creates the library and tables
+    WriteRemembered(account + "|*keychain*");
+    sim_->ClearRequestLog();
+    RecordingSecretStore secrets;
+    secrets.inner.Store(account, password);
+    secrets.delayMs = 400;
+    sim_->SetServiceDelayMs("web", 60000);  // and the web host does not answer at all
+    auto w = MakeWindow(&secrets, false);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    w->loginButton.Get()->setFocus();
+    QWindow* window = w->windowHandle();
+    // A click on the login button, the way the platform delivers it, while the creation handler waits.
+    const QPoint at = w->loginButton.Get()->geometry().center();
+    QTimer::singleShot(100, window, [window, at] {
+      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                               QEvent::MouseButtonPress);
+      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                               QEvent::MouseButtonRelease);
+    });
+    w->Create();
+    QCOMPARE(LoginRequests(*sim_), 0);  // nothing ran during the creation handler
+    QVERIFY2(!w->StartupFinished(), "the creation handler waited for the web host");
+    QVERIFY(!CurrentLogin().Get().bases.AccountBase.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(hallsOpened_, 1, 5000);
+    auto log = sim_->RequestLog();
+    int logins = 0;
+    for (const auto& r : log) {
+      if (r.endpoint != "Login") continue;
+      ++logins;
+      QCOMPARE(r.query.at("username"), account);
+      QCOMPARE(r.query.at("password"), password);
+    }
+    QCOMPARE(logins, 1);
+    QCOMPARE(w->accountBox.Text(), account);
+    QCOMPARE(w->passwordBox.Text(), password);
+    QCOMPARE(secrets.callsOnGuiThread.load(), 0);
+    w.reset();  // the version file is still on its way: the window goes all the same
+  }
+
+  // The user types and logs in at once; the web host never answers.
+  void loginNeverWaitsForTheWebHost() {
+    sim_->SetServiceDelayMs("web", 60000);
+    auto w = MakeWindow(nullptr, false);
+    // Shown but not yet created: a click cannot log in without the address book.
+    w->accountBox.SetText(Account(*sim_, "用户"));
+    w->passwordBox.SetText(Password(*sim_, "用户"));
+    QTest::mouseClick(w->loginButton.Get(), Qt::LeftButton);
+    QCOMPARE(LoginRequests(*sim_), 0);
+    QVERIFY(messages_.empty());
+    w->Create();
+    QVERIFY(!w->StartupFinished());
+    QCOMPARE(w->BannerClones().size(), size_t(4));
+    QVERIFY(w->BannerRunning());
+    w->accountBox.SetText("");
+    w->passwordBox.SetText("");
+    QTest::keyClicks(w->accountBox.Widget(), QString::fromStdString(Account(*sim_, "用户")));
+    QTest::keyClicks(w->passwordBox.Widget(), QString::fromStdString(Password(*sim_, "用户")));
+    QTest::mouseClick(w->loginButton.Get(), Qt::LeftButton);
+    QCOMPARE(hallsOpened_, 1);
+    QVERIFY(!w->Decision().update);
+    QVERIFY(!w->StartupFinished());
+  }
+
+  void secretStoreCallsRunOffTheGuiThread() {
+    RecordingSecretStore secrets;
+    const std::string account = Account(*sim_, "用户"), password = Password(*sim_, "用户");
+    {
+      auto w = MakeWindow(&secrets);
+      w->accountBox.SetText(account);
+      w->passwordBox.SetText(password);
+      w->Login();
+      QCOMPARE(hallsOpened_, 1);
+      QCOMPARE(w->statusLine.Text(), std::string());
+    }
+    QCOMPARE(ReadRemembered(), account + "|*keychain*");
+    {
+      auto w = MakeWindow(&secrets);
+      QCOMPARE(w->passwordBox.Text(), password);
+      QCOMPARE(secrets.loads.load(), 1);
+      // The store refuses: said once in the status line, and no marker is written.
+      secrets.storeWorks = false;
+      w->Login();
+      QCOMPARE(w->statusLine.Text(), std::string(LoginWindow::kSecretNotStored));
+      w->statusLine.SetText("");
+      w->Login();
+      QCOMPARE(w->statusLine.Text(), std::string());
+    }
+    QCOMPARE(secrets.callsOnGuiThread.load(), 0);
+    QVERIFY(secrets.calls.load() >= 4);
+    QCOMPARE(ReadRemembered(), account + "|*none*");
+    {
+      auto w = MakeWindow(&secrets);
+      QCOMPARE(w->accountBox.Text(), account);
+      QCOMPARE(w->passwordBox.Text(), std::string());
+      QCOMPARE(secrets.loads.load(), 1);  // nothing to look up
+    }
+  }
+
+  void updateDecisionArrivesInTheBackground_data() {
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("updates");
+    QTest::newRow("before any login: the update starts") << "idle" << true;
+    QTest::newRow("after a login: next start") << "logged in" << false;
+    QTest::newRow("during a login that fails: after it") << "failed login" << true;
+  }
+  void updateDecisionArrivesInTheBackground() {
+    QFETCH(QString, when);
+    QFETCH(bool, updates);
+    sim_->SetVersionText("6.7");
+    std::vector<std::string> started;
+    LoginWindow::Options o;
+    o.runDir = Dir("run");
+    o.exeName = "lanxi-client";
+    o.openHall = [this](LoginWindow*) { ++hallsOpened_; };
+    o.startUpdate = [&started](LoginWindow* w, const UpdateDecision& d) {
+      QVERIFY(w);
+      started.push_back(d.remoteVersion);
+    };
+    if (when == "logged in") sim_->SetServiceDelayMs("web", 500);
+    if (when == "failed login") {
+      sim_->SetServiceDelayMs("account", 60000);  // the login waits out its time-out
+      Timings().accountRequestMs = 3000;
+    }
+    auto w = std::make_unique<LoginWindow>(o);
+    w->show();
+    w->Create();
+    if (when != "idle") {
+      w->accountBox.SetText(Account(*sim_, "用户"));
+      w->passwordBox.SetText(Password(*sim_, "用户"));
+      w->Login();
+      QVERIFY(started.empty());  // never while the login runs
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartupFinished(), 10000);
+    QTest::qWait(50);  // the decision's queued call
+    QCOMPARE(started.size(), size_t(updates ? 1 : 0));
+    if (updates) QCOMPARE(started[0], std::string("6.7"));
+    QVERIFY(w->Decision().update);
+    QCOMPARE(w->Decision().remoteVersion, std::string("6.7"));
+    // The update takes over: no pictures are fetched and no pre-login is sent.
+    for (const auto& r : sim_->RequestLog()) QVERIFY2(!StartsWith(r.endpoint, "syrp"), r.path.c_str());
+    if (when == "idle") QCOMPARE(LoginRequests(*sim_), 0);
+  }
+
+  void linksOpenTheAccountWindowsModally() {
+    LoginWindow::Options o;
+    o.runDir = Dir("run");
+    o.exeName = "lanxi-client";
+    o.openRegister = OpenRegisterWindow;
+    o.openRecover = OpenRecoverWindow;
+    auto w = std::make_unique<LoginWindow>(o);
+    w->show();
+    w->Create();
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartupFinished(), 5000);
+
+    // Registration: a new user, then the window is closed and the login boxes hold the new credentials.
+    std::string seen;
+    QTimer::singleShot(0, w.get(), [&] {
+      QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+      auto* reg = qobject_cast<QWidget*>(QApplication::activeModalWidget());
+      seen = reg->objectName().toStdString();
+      auto* window = dynamic_cast<RegisterWindow*>(reg);
+      QVERIFY(window);
+      QVERIFY(QTest::qWaitFor([&] { return window->CaptchaFetchesRunning() == 0; }, 5000));
+      window->userAccount.SetText("linkuser1");
+      window->userPassword.SetText("link123456");
+      window->userConfirmation.SetText("link123456");
+      window->userQq.SetText("123456");
+      window->userQuestion.SetText("问题");
+      window->userAnswer.SetText("答案答案");
+      window->userCaptcha.SetText(window->userCaptchaCanvas.Lines().at(0));
+      window->registerUser.Click();
+      window->close();
+    });
+    QTest::mousePress(w->registerLink.Get(), Qt::LeftButton);
+    QCOMPARE(seen, std::string("RegisterWindow"));
+    QCOMPARE(messages_.size(), size_t(1));
+    QCOMPARE(messages_[0].first, std::string("注册成功"));
+    QCOMPARE(w->accountBox.Text(), std::string("linkuser1"));
+    QCOMPARE(w->passwordBox.Text(), std::string("link123456"));
+
+    seen.clear();
+    QTimer::singleShot(0, w.get(), [&] {
+      QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+      seen = QApplication::activeModalWidget()->objectName().toStdString();
+      QApplication::activeModalWidget()->close();
+    });
+    QTest::mousePress(w->recoverLink.Get(), Qt::LeftButton);
+    QCOMPARE(seen, std::string("RecoverWindow"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 };
 

@@ -49,6 +49,7 @@ void RecordHooks(HallWindow& w, Calls& calls) {
   w.hooks.addFavourite = rec("addFavourite");
   w.hooks.removeFavourite = rec("removeFavourite");
   w.hooks.pauseDocking = rec("pauseDocking");
+  w.hooks.deleteDocking = rec("deleteDocking");
   w.hooks.copyOrderNumber = rec("copyOrderNumber");
   w.hooks.exitProgram = rec("exit");
 }
@@ -232,7 +233,7 @@ class HallFrameTest : public QObject {
         {"exclusive, no selection", "超级列表框_专属列表", "", {{"CODE", "某站"}}, -1, false, "专属刷新",
          {"刷新(Q)"}, -1, ""},
         {"exclusive, paused", "超级列表框_专属列表", "", {{"CODE", "某站", "1", "收短信", "暂停"}}, 0, false,
-         "恢复对接", {"复制对接码(Y)", "恢复对接码(H)", "删除对接码(P)", "刷新(K)"}, 2, ""},
+         "恢复对接", {"复制对接码(Y)", "恢复对接码(H)", "删除对接码(P)", "刷新(K)"}, 2, "deleteDocking"},
         {"exclusive, running", "超级列表框_专属列表", "", {{"CODE", "某站", "1", "收短信", "正常"}}, 0, false,
          "暂停对接", {"复制对接码", "暂停对接(Z)", "删除对接(H)", "刷新(W)"}, 1, "pauseDocking"},
         {"details, row", "超级列表框_短信明细", "", {{"1", "1001"}}, 0, false, "资金明细复制",

@@ -13,6 +13,7 @@
 
 #include "core/gbk.h"
 #include "core/text.h"
+#include "net/captcha_cipher.h"
 
 namespace lanxi::sim {
 namespace {
@@ -192,25 +193,6 @@ TEST_F(SimulatorTest, UnknownEndpointsAndBadInputAreRefusedWithoutHarm) {
   EXPECT_NE(Get("account", Demo("Login")).find("|用户"), std::string::npos) << "the server still serves";
 }
 
-TEST(CaptchaCipher, MatchesKnownDesEcbFramesAndRoundTrips) {
-  struct Case {
-    std::string text, key, base64;
-  };
-  // Expected values computed independently with `openssl enc -des-ecb -nopad`.
-  const std::vector<Case> cases = {
-      {"aB3d", "lxk", "eOEQA6sCmT0="}, {"aB3dE", "lxk", "qrGdngpN9W2Qg5bHzUkkbw=="}, {"云汐", "lxk", "grVvPa3yCkM="}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(EncipherCaptcha(c.text, c.key), c.base64) << c.text;
-    std::string back;
-    ASSERT_TRUE(DecipherCaptcha(c.base64, c.key, &back)) << c.text;
-    EXPECT_EQ(back, c.text);
-  }
-  std::string out;
-  EXPECT_FALSE(DecipherCaptcha("not base64!", "lxk", &out));
-  EXPECT_FALSE(DecipherCaptcha("eOEQA6sCmT0=", "abc", &out)) << "another key gives no valid frame";
-  EXPECT_FALSE(DecipherCaptcha("", "lxk", &out));
-}
-
 TEST_F(SimulatorTest, RegistrationChecksTheEncipheredCaptcha) {
   std::string captcha = Get("account", "/yzm?");
   EXPECT_EQ(captcha, sim_->LastCaptcha());
@@ -222,16 +204,16 @@ TEST_F(SimulatorTest, RegistrationChecksTheEncipheredCaptcha) {
                               "&Referee=&problem=%25E4%25BD%25A0%25E5%25A5%25BD&Answer=%E5%A5%BD&yzm=" + y +
                               "&type=%E7%94%A8%E6%88%B7");
   };
-  EXPECT_EQ(reg("newuser1", EncipherCaptcha(captcha, "wrg")), "验证码错误");
-  EXPECT_EQ(reg("newuser1", EncipherCaptcha(captcha, "lxk")), "注册成功");
-  EXPECT_EQ(reg("newuser2", EncipherCaptcha(captcha, "lxk")), "验证码错误") << "a captcha serves once";
+  EXPECT_EQ(reg("newuser1", captcha::Encipher(captcha, "wrg")), "验证码错误");
+  EXPECT_EQ(reg("newuser1", captcha::Encipher(captcha, "lxk")), "注册成功");
+  EXPECT_EQ(reg("newuser2", captcha::Encipher(captcha, "lxk")), "验证码错误") << "a captcha serves once";
   AccountInfo a;
   ASSERT_TRUE(sim_->GetAccount("newuser1", &a));
   EXPECT_EQ(a.securityQuestion, "你好") << "a value escaped twice is read as text";
   EXPECT_EQ(a.role, "用户");
   EXPECT_NE(Get("account", "/Login/username=newuser1&password=abc123").find("|用户"), std::string::npos);
   std::string second = Get("account", "/yzm?");
-  EXPECT_EQ(reg("demo001", EncipherCaptcha(second, "lxk")), "用户名已存在");
+  EXPECT_EQ(reg("demo001", captcha::Encipher(second, "lxk")), "用户名已存在");
 }
 
 TEST_F(SimulatorTest, SmsArrivesAfterTheDelayAndIsCharged) {
@@ -461,6 +443,56 @@ TEST_F(SimulatorTest, DockingEntriesAreJoinedPausedAndDeleted) {
   EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("正常#c-" + dockings.back().code + "#c-知乎#c-"),
             std::string::npos)
       << "an entry without a bracketed id";
+}
+
+TEST_F(SimulatorTest, PublicDockingsCarryOddSupplyAndProjectTexts) {
+  const std::string list = Get("docking", Demo("yh_zs_gk_lb"));
+  for (const char* part : {"#c-可用:0/在线:0#c-", "#c-可用:0#c-", "#c-卡商老王#c-#c-", "#c-(发送短信)微博验证#c-",
+                           "#c-[1014]闲鱼发送号码(发送短信)#c-", "#c-网易邮箱#c-", "#c-知乎#c-"})
+    EXPECT_NE(list.find(part), std::string::npos) << part << " missing in " << list;
+
+  // A docking added with its own texts is listed with them, and joined by its code.
+  DockingInfo d;
+  d.code = "A&B #/岚汐 对接码";
+  d.projectId = 1000;
+  d.published = true;
+  d.projectText = "自定义项目";
+  d.supplyText = "可用:0/在线:";
+  sim_->AddDocking(d);
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("#c-自定义项目#c-0.50#c-卡商#c-可用:0/在线:#c-"),
+            std::string::npos);
+  EXPECT_EQ(Get("docking", Demo("yh_zs_jr", "&d=A%26B%20%23%2F%E5%B2%9A%E6%B1%90%20%E5%AF%B9%E6%8E%A5%E7%A0%81")),
+            "加入对接成功");
+}
+
+TEST_F(SimulatorTest, RawRepliesReplaceAnEndpointsReplyUntilCleared) {
+  sim_->SetRawReply("yh_zs_gk_lb", "a#c-b");
+  EXPECT_EQ(Get("docking", Demo("yh_zs_gk_lb")), "a#c-b");
+  EXPECT_EQ(Get("docking", "/yh_zs_gk_lb/username=nobody"), "a#c-b");
+  EXPECT_NE(Get("docking", Demo("yh_zs_lb")), "a#c-b") << "other endpoints keep their replies";
+  sim_->SetRawReply("yh_zs_gk_lb", std::nullopt);
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")).find("#c+"), std::string::npos);
+  sim_->SetRawReply("yh_zs_gk_lb", "");
+  EXPECT_EQ(Get("docking", Demo("yh_zs_gk_lb")), "");
+  sim_->Reset();
+  EXPECT_NE(Get("docking", Demo("yh_zs_gk_lb")), "");
+}
+
+TEST_F(SimulatorTest, MostInFlightCountsRequestsServedAtOnce) {
+  EXPECT_EQ(sim_->MostInFlight("docking"), 0);
+  Get("docking", Demo("yh_zs_lb"));
+  Get("docking", Demo("yh_zs_lb"));
+  EXPECT_EQ(sim_->MostInFlight("docking"), 1) << "one after the other";
+  sim_->SetServiceDelayMs("docking", 400);
+  std::thread a([&] { Get("docking", Demo("yh_zs_lb")); });
+  std::thread b([&] { Get("docking", Demo("yh_zs_lb")); });
+  a.join();
+  b.join();
+  // Both waited 400 ms inside the server; they overlap unless the server ran them one by one.
+  EXPECT_EQ(sim_->MostInFlight("docking"), 2);
+  EXPECT_EQ(sim_->MostInFlight("project"), 0);
+  sim_->ClearRequestLog();
+  EXPECT_EQ(sim_->MostInFlight("docking"), 0);
 }
 
 TEST_F(SimulatorTest, OrdersArePaidThroughTheControlOrThePageLink) {

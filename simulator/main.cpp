@@ -28,7 +28,8 @@ void Usage() {
 void Help() {
   std::cout
       << "commands: deliver PHONE | final PHONE TEXT | delay MS | version TEXT | pay ORDER | orders |\n"
-         "          down GROUP | up GROUP | slow GROUP MS | balance ACCOUNT AMOUNT | log | mails | reset | quit |\n"
+         "          down GROUP | up GROUP | slow GROUP MS | balance ACCOUNT AMOUNT | log | mails |\n"
+         "          applications | favourites ACCOUNT | reset | quit |\n"
          "          package ok|stall|cut|corrupt | signature ok|missing|other\n";
 }
 
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
     } else if (cmd == "mails") {
       for (const auto& m : sim.Mails())
         std::cout << m.from << " -> " << (m.to.empty() ? "" : m.to[0]) << ": " << m.subject << "\n" << m.body << "\n";
+    } else if (cmd == "applications") {
+      for (const auto& ap : sim.Applications())
+        std::cout << ap.account << " " << ap.projectName << " 【" << ap.keyword << "】\n";
+    } else if (cmd == "favourites") {
+      for (int id : sim.Favourites(a)) std::cout << id << "\n";
     } else if (cmd == "reset")
       sim.Reset();
     else

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ctime>
 
+#include "catalogue.h"
 #include "core/gbk.h"
 #include "core/text.h"
 #include "net/captcha_cipher.h"
@@ -230,6 +231,7 @@ void Platform::Seed() {
                {1017, "腾讯视频", "0.50", "腾讯视频"},
                {1018, "淘宝特价版", "0.45", "淘宝特价版"},
                {1019, "知乎", "0.30", "知乎"}};
+  for (ProjectInfo& p : GeneratedCatalogue(1020)) projects_.push_back(std::move(p));
 
   // The number pool: three numbers per region, operators and card types mixed.
   std::set<std::string> segments;
@@ -1097,6 +1099,12 @@ std::string Platform::CipherKeyText() const {
 void Platform::SetCipherKeyText(const std::string& keyText) {
   std::lock_guard lock(mutex_);
   cipherKeyText_ = keyText;
+}
+
+std::vector<int> Platform::Favourites(const std::string& account) const {
+  std::lock_guard lock(mutex_);
+  auto it = accounts_.find(account);
+  return it == accounts_.end() ? std::vector<int>() : it->second.favourites;
 }
 
 std::vector<ApplicationInfo> Platform::Applications() const {

@@ -61,6 +61,7 @@ class Platform {
   std::string LastCaptcha() const;
   std::string CipherKeyText() const;
   void SetCipherKeyText(const std::string& keyText);
+  std::vector<int> Favourites(const std::string& account) const;
   std::vector<ApplicationInfo> Applications() const;
   std::vector<WithdrawalInfo> Withdrawals() const;
   // The province the segment service names for a number; empty for a text

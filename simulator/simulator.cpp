@@ -584,6 +584,9 @@ void Simulator::SetSmsRecordCount(const std::string& account, int count) {
 std::string Simulator::LastCaptcha() const { return impl_->platform.LastCaptcha(); }
 std::string Simulator::CipherKeyText() const { return impl_->platform.CipherKeyText(); }
 void Simulator::SetCipherKeyText(const std::string& keyText) { impl_->platform.SetCipherKeyText(keyText); }
+std::vector<int> Simulator::Favourites(const std::string& account) const {
+  return impl_->platform.Favourites(account);
+}
 std::vector<ApplicationInfo> Simulator::Applications() const { return impl_->platform.Applications(); }
 std::vector<WithdrawalInfo> Simulator::Withdrawals() const { return impl_->platform.Withdrawals(); }
 std::string Simulator::ProvinceOf(const std::string& phone) const { return impl_->platform.ProvinceOf(phone); }

@@ -202,6 +202,7 @@ class Simulator {
   std::string LastCaptcha() const;  // the captcha "/yzm?" issued last
   std::string CipherKeyText() const;
   void SetCipherKeyText(const std::string& keyText);
+  std::vector<int> Favourites(const std::string& account) const;  // project ids in the order added
   std::vector<ApplicationInfo> Applications() const;
   std::vector<WithdrawalInfo> Withdrawals() const;
   std::string ProvinceOf(const std::string& phone) const;  // what the segment service answers, empty if none

@@ -9,6 +9,7 @@
 #include "hall/code_notices.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
+#include "hall/projects.h"
 
 namespace lanxi::app {
 
@@ -17,6 +18,7 @@ QWidget* OpenHall(LoginWindow* login) {
   hall->setAttribute(Qt::WA_DeleteOnClose);
   hall->SetLoginWindow(login);
   AttachNumbers(*hall);
+  AttachProjects(*hall);
   AttachDocking(*hall);
   AttachRecharge(*hall);
   AttachRecords(*hall);

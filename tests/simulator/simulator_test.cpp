@@ -124,6 +124,48 @@ TEST_F(SimulatorTest, EveryEndpointFamilyAnswersInItsShapeAndInGbk) {
   EXPECT_EQ(SplitText(page2[2], "#c+").size(), 5u) << "35 records give 5 on the second page of 30";
 }
 
+// The catalogue: a few hundred projects, sending ones among them, and names
+// whose GBK bytes hold "|" or "\\" as a second byte come back whole.
+TEST_F(SimulatorTest, ProjectCatalogueListsHundredsAndKeepsAwkwardNamesWhole) {
+  std::string raw;
+  const std::string all = Get("project", Demo("liebiao_xm", "&lx=1&ss="), nullptr, &raw);
+  const auto records = SplitText(all, "#c+");
+  EXPECT_GE(records.size(), 300u);
+  std::set<std::string> ids;
+  int sending = 0;
+  for (const auto& r : records) {
+    const auto f = SplitText(r, "#c-");
+    ASSERT_EQ(f.size(), 5u) << r;
+    EXPECT_TRUE(ids.insert(f[0]).second) << "duplicate id " << f[0];
+    sending += Contains(f[1], "发送号码");
+  }
+  EXPECT_GE(sending, 10) << "too few sending projects";
+  EXPECT_NE(raw.find(gbk::FromUtf8("東方甄選")), std::string::npos);
+  EXPECT_NE(gbk::FromUtf8("東").find('|'), std::string::npos) << "東 should carry a | byte in GBK";
+  EXPECT_NE(gbk::FromUtf8("運").find('\\'), std::string::npos) << "運 should carry a backslash byte in GBK";
+
+  struct Case {
+    std::string ss;  // already in percent form
+    std::string want;  // a record the search must return
+  };
+  for (const Case& c : std::vector<Case>{{"%E6%9D%B1", "#c-東方甄選#c-"},
+                                         {"%E9%81%8B", "#c-運滿滿#c-"},
+                                         {"%E5%8F%91%E9%80%81%E5%8F%B7%E7%A0%81", "#c-運動世界发送号码#c-"}}) {
+    const std::string reply = Get("project", Demo("liebiao_xm", "&lx=1&ss=" + c.ss));
+    EXPECT_NE(reply.find(c.want), std::string::npos) << c.ss << " gave " << reply;
+  }
+}
+
+TEST_F(SimulatorTest, FavouritesArePerAccountAndVisibleThroughTheControl) {
+  EXPECT_EQ(sim_->Favourites("demo001"), (std::vector<int>{1000, 1003, 1014}));
+  EXPECT_TRUE(sim_->Favourites("dev0001").empty());
+  EXPECT_EQ(Get("project", "/xiangmu_shouchan/username=dev0001&password=dev123456&id=1200%23c-x%23c-0.5"),
+            "收藏成功");
+  EXPECT_EQ(sim_->Favourites("dev0001"), (std::vector<int>{1200}));
+  EXPECT_EQ(sim_->Favourites("demo001"), (std::vector<int>{1000, 1003, 1014})) << "another account's changed";
+  EXPECT_TRUE(sim_->Favourites("nobody").empty());
+}
+
 TEST_F(SimulatorTest, UnknownEndpointsAndBadInputAreRefusedWithoutHarm) {
   struct Case {
     const char* group;

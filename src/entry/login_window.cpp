@@ -187,8 +187,9 @@ struct LoginWindow::Fetching {
   }
 };
 
-void LoginWindow::StartBackgroundStartup() {
-  fetching_ = std::make_shared<Fetching>();
+void LoginWindow::StartBackgroundStartup(bool withVersionFile) {
+  if (!fetching_) fetching_ = std::make_shared<Fetching>();
+  if (startup_.Running()) ui::JoinPumping(startup_);
   const LoginState s = CurrentLogin().Get();
   QPointer<LoginWindow> self(this);
   // Runs `f` on the GUI thread while the window is alive and not closing.
@@ -198,20 +199,26 @@ void LoginWindow::StartBackgroundStartup() {
     });
   };
   const bool canUpdate = static_cast<bool>(options_.startUpdate);
-  startup_.Start([fetching = fetching_, s, onWindow, clones = clones_, canUpdate](const CancelToken& token) {
+  startup_.Start([fetching = fetching_, s, onWindow, clones = clones_, canUpdate,
+                  withVersionFile](const CancelToken& token) {
     const int timeoutMs = Timings().accountRequestMs;
-    // The version file and the update decision.
-    const std::string versionFile = gbk::ToUtf8(fetching->Get(protocol::WebHostUrl(s.webHost, "/ys.txt"), timeoutMs));
-    if (token.StopRequested()) return;
-    const UpdateDecision decision = DecideUpdate(versionFile, s.version);
-    // Delivered as a queued call: the update flow may open a modal window,
-    // which must not hold this worker inside a GUI call.
-    const bool updating = decision.update && canUpdate;
-    onWindow([&](LoginWindow& w) {
-      if (updating) w.startupFinished_ = true;
-      QTimer::singleShot(0, &w, [window = &w, decision] { window->OnDecision(decision); });
-    });
-    if (updating) return;  // the update takes over: no pictures, no pre-login
+    if (withVersionFile) {
+      // The version file and the update decision.
+      const std::string versionFile =
+          gbk::ToUtf8(fetching->Get(protocol::WebHostUrl(s.webHost, "/ys.txt"), timeoutMs));
+      if (token.StopRequested()) return;
+      const UpdateDecision decision = DecideUpdate(versionFile, s.version);
+      // Delivered as a queued call: the update flow may open a modal window,
+      // which must not hold this worker inside a GUI call.
+      const bool updating = decision.update && canUpdate;
+      onWindow([&](LoginWindow& w) {
+        if (updating) w.startupFinished_ = true;
+        QTimer::singleShot(0, &w, [window = &w, decision] { window->OnDecision(decision); });
+      });
+      // The update takes over: no pictures, no pre-login (an update that does
+      // not end in a restart resumes them, see OnDecision).
+      if (updating) return;
+    }
 
     // The pictures, each shown as soon as it is here.
     for (size_t k = 0; k < clones.size() && k < 4; ++k) {
@@ -254,7 +261,15 @@ void LoginWindow::OnDecision(const UpdateDecision& decision) {
   }
   decisionHeld_ = false;
   if (loggedIn_ || !options_.startUpdate) return;  // a logged-in user updates at the next start
+  QPointer<LoginWindow> self(this);
   options_.startUpdate(this, decision);
+  // Still here: the update failed or is left to the package manager, and the
+  // old client goes on. Its start-up resumes with the pictures and the
+  // pre-login that the update had taken over from.
+  if (self && !self->closing_ && !self->loggedIn_ && !self->loginRunning_) {
+    self->startupFinished_ = false;
+    self->StartBackgroundStartup(false);
+  }
 }
 
 void LoginWindow::StartBannerStrip() {

@@ -101,7 +101,10 @@ class LoginWindow : public QWidget {
   void BuildForm();
   void StartBannerStrip();
   void StopBannerStrip();
-  void StartBackgroundStartup();
+  // The network part of the start-up on a worker: the version file (unless
+  // resumed after an update that did not restart), the pictures and the
+  // silent pre-login.
+  void StartBackgroundStartup(bool withVersionFile = true);
   void StopBackgroundStartup();
   void OnDecision(const UpdateDecision& decision);
   void PrepareSettingsStore();

@@ -100,6 +100,12 @@ class RecordingSecretStore : public SecretStore {
   }
 };
 
+int PictureRequests(const sim::Simulator& s) {
+  int n = 0;
+  for (const auto& r : s.RequestLog()) n += StartsWith(r.endpoint, "syrp") ? 1 : 0;
+  return n;
+}
+
 int LoginRequests(const sim::Simulator& s) {
   int n = 0;
   for (const auto& r : s.RequestLog()) n += r.endpoint == "Login" ? 1 : 0;
@@ -702,9 +708,13 @@ class LoginWindowTest : public QObject {
     o.runDir = Dir("run");
     o.exeName = "lanxi-client";
     o.openHall = [this](LoginWindow*) { ++hallsOpened_; };
-    o.startUpdate = [&started](LoginWindow* w, const UpdateDecision& d) {
+    int picturesBeforeUpdate = -1, loginsBeforeUpdate = -1;
+    o.startUpdate = [&](LoginWindow* w, const UpdateDecision& d) {
       QVERIFY(w);
       started.push_back(d.remoteVersion);
+      picturesBeforeUpdate = PictureRequests(*sim_);
+      loginsBeforeUpdate = LoginRequests(*sim_);
+      // Returning stands for an update that did not end in a restart.
     };
     if (when == "logged in") sim_->SetServiceDelayMs("web", 500);
     if (when == "failed login") {
@@ -726,9 +736,14 @@ class LoginWindowTest : public QObject {
     if (updates) QCOMPARE(started[0], std::string("6.7"));
     QVERIFY(w->Decision().update);
     QCOMPARE(w->Decision().remoteVersion, std::string("6.7"));
-    // The update takes over: no pictures are fetched and no pre-login is sent.
-    for (const auto& r : sim_->RequestLog()) QVERIFY2(!StartsWith(r.endpoint, "syrp"), r.path.c_str());
-    if (when == "idle") QCOMPARE(LoginRequests(*sim_), 0);
+    if (updates) {
+      // The update takes over before any picture is fetched or the pre-login
+      // sent; once it has returned without a restart, the start-up resumes.
+      QCOMPARE(picturesBeforeUpdate, 0);
+      if (when == "idle") QCOMPARE(loginsBeforeUpdate, 0);
+      QTRY_VERIFY_WITH_TIMEOUT(w->StartupFinished() && PictureRequests(*sim_) == 4, 10000);
+      if (when == "idle") QCOMPARE(LoginRequests(*sim_), 1);
+    }
   }
 
   void linksOpenTheAccountWindowsModally() {

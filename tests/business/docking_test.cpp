@@ -19,6 +19,7 @@
 #include "support/hall_fixture.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -133,10 +134,7 @@ class DockingTest : public QObject {
   Timing saved_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   std::vector<std::string> SentCodes(const std::string& endpoint) const {
     std::vector<std::string> out;

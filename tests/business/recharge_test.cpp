@@ -31,6 +31,7 @@
 #include "qr/qr_test_support.h"
 #include "simulator.h"
 #include "support/message_boxes.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -154,10 +155,7 @@ class RechargeTest : public QObject {
   Browser browser_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   std::string NewestOrder() const {
     const auto orders = sim_->Orders();

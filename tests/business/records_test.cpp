@@ -28,6 +28,7 @@
 #include "simulator.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -118,10 +119,7 @@ class RecordsTest : public QObject {
     CurrentLogin().Set(s);
   }
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   // The last SMS detail request as "endpoint n=... y=...", keys left out
   // when the request had none.

@@ -166,10 +166,7 @@ class DockingTest : public QObject {
   void init() {
     sim_->Reset();
     LogIn();
-    boxes_.answer = ui::Yes;
-    boxes_.probe = nullptr;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart();
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

@@ -183,9 +183,7 @@ class RechargeTest : public QObject {
     t.paymentQrWaitMs = 1;
     t.paymentPollMs = 20;
     t.paymentPolls = 1000000;  // until the test pays or closes; tests of the limit set their own
-    boxes_.answer = ui::Ok;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart(ui::Ok);
     browser_.Clear();
     browser_.Install();
   }

@@ -150,9 +150,7 @@ class RecordsTest : public QObject {
   void init() {
     sim_->Reset();
     LogIn();
-    boxes_.answer = ui::Ok;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart(ui::Ok);
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

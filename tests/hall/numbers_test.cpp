@@ -112,10 +112,7 @@ class NumbersTest : public QObject {
     sim_->Reset();
     sim_->SetSmsDelayMs(3600 * 1000);
     LogIn();
-    boxes_.answer = ui::Yes;
-    boxes_.probe = nullptr;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart();
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

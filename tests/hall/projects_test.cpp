@@ -129,9 +129,7 @@ class ProjectsTest : public QObject {
   void init() {
     sim_->Reset();
     LogIn();
-    boxes_.probe = nullptr;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart();
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

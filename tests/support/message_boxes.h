@@ -29,6 +29,14 @@ struct MessageBoxRecorder {
       return answer;
     });
   }
+  // Starts a test afresh: answers with `with`, no probe, nothing recorded,
+  // and installed.
+  void Restart(int with = ui::Yes) {
+    answer = with;
+    probe = nullptr;
+    Take();
+    Install();
+  }
   std::vector<std::string> Take() {
     std::lock_guard lock(mutex);
     return std::exchange(texts, {});

@@ -26,6 +26,7 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/held_sms_simulator.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
 #include "support/request_log.h"
@@ -141,10 +142,8 @@ class RecordsTest : public QObject {
  private slots:
   void initTestCase() {
     ui::InstallGuiBlockingWaiter();
-    sim::Options o;
-    o.smsDelayMs = 3600 * 1000;
-    sim_ = std::make_unique<sim::Simulator>(o);
-    QVERIFY(sim_->Start());
+    sim_ = lanxi::testing::StartSimulatorHoldingSms();
+    QVERIFY(sim_);
     Timings().loadAnimationStepMs = 1;
   }
   void init() {

@@ -31,6 +31,7 @@
 #include "protocol/request.h"
 #include "simulator.h"
 #include "support/hall_fixture.h"
+#include "support/held_sms_simulator.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
 #include "support/request_log.h"
@@ -90,10 +91,8 @@ class NumbersTest : public QObject {
  private slots:
   void initTestCase() {
     ui::InstallGuiBlockingWaiter();
-    sim::Options o;
-    o.smsDelayMs = 3600 * 1000;  // SMS arrive only when a test delivers them
-    sim_ = std::make_unique<sim::Simulator>(o);
-    QVERIFY(sim_->Start());
+    sim_ = lanxi::testing::StartSimulatorHoldingSms();
+    QVERIFY(sim_);
     Config c = AppConfig();
     c.segmentHost = sim_->SegmentHost();
     c.extraCaFile = sim_->CaFile();
@@ -110,7 +109,7 @@ class NumbersTest : public QObject {
   }
   void init() {
     sim_->Reset();
-    sim_->SetSmsDelayMs(3600 * 1000);
+    sim_->SetSmsDelayMs(lanxi::testing::kSmsHeldMs);
     LogIn();
     boxes_.Restart();
   }

@@ -15,4 +15,9 @@ inline std::vector<sim::LoggedRequest> RequestsTo(const sim::Simulator& sim, con
   return out;
 }
 
+// How many requests `sim` logged for `endpoint`.
+inline int RequestCount(const sim::Simulator& sim, const std::string& endpoint) {
+  return int(RequestsTo(sim, endpoint).size());
+}
+
 }  // namespace lanxi::testing

@@ -25,9 +25,8 @@
 #include "business/docking_rows.h"
 #include "core/gbk.h"
 #include "core/timing.h"
-#include "entry/login_logic.h"
-#include "protocol/request.h"
 #include "simulator.h"
+#include "support/demo_login.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
@@ -93,17 +92,10 @@ void BM_LoadPublicDockings(benchmark::State& state) {
     state.SkipWithError("the simulator did not start");
     return;
   }
-  LoginState s;
-  s.apiHost = sim.ApiHost();
-  s.bases = MakeServerBases(sim.ApiHost(), sim.Ports());
-  const sim::DemoAccount user = sim.DemoAccounts()[0];
-  const std::string reply =
-      protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, user.account, user.password), 15000);
-  if (!FillLoginState(s, user.account, user.password, reply)) {
+  if (!lanxi::testing::LogInDemoUser(sim).empty()) {
     state.SkipWithError("no login");
     return;
   }
-  CurrentLogin().Set(s);
   const int records = static_cast<int>(state.range(0));
   sim.SetRawReply("yh_zs_gk_lb", PublicReply(records));
   const Timing saved = Timings();

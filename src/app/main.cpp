@@ -24,6 +24,7 @@
 
 #include "app/screenshots.h"
 #include "app/self_update.h"
+#include "client_config.h"
 #include "core/config.h"
 #include "entry/account_links.h"
 #include "entry/login_window.h"
@@ -77,18 +78,11 @@ Arguments ParseArguments(int argc, char** argv) {
 // Points the configuration at the running simulator. The demo keeps its own
 // settings store so it never touches the user's remembered login.
 void UseSimulator(lanxi::Config& config, const lanxi::sim::Simulator& sim) {
-  config.apiHost = sim.ApiHost();
-  config.ports = sim.Ports();
-  config.webHost = sim.WebHost();
-  config.segmentHost = sim.SegmentHost();
-  config.extraCaFile = sim.CaFile();
-  config.smtpHost = "127.0.0.1";
-  config.smtpPort = sim.SmtpPort();
+  lanxi::sim::PointConfigAt(config, sim);
   // The mail sink takes any log-on; these stand for the platform's mailboxes.
   config.smtpUser = "noreply@lanxi.demo";
   config.smtpPassword = "demodemodemodemo";
   config.mailRecipient = "operator@lanxi.demo";
-  config.cipherKeyText = sim.CipherKeyText();
   config.updateKey = lanxi::sim::Simulator::UpdatePublicKey();  // the demo platform signs its packages
   config.settingsRoot = lanxi::DefaultSettingsRoot() + "/demo";
 }

@@ -6,16 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/client_environment.h"
+
 TEST(Demo, DemoAccountReachesTheHall) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcess client;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_DATA_HOME", home.path() + "/data");
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  client.setProcessEnvironment(env);
+  client.setProcessEnvironment(lanxi::testing::ClientEnvironment(home.path()));
   client.start(LANXI_CLIENT_PATH, {"--screenshot", home.path() + "/shots"});
   ASSERT_TRUE(client.waitForFinished(60000)) << "the client did not end";
   const QString output = QString::fromUtf8(client.readAllStandardOutput());

@@ -22,6 +22,7 @@
 #include "protocol/request.h"
 #include "simulator.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -100,10 +101,7 @@ class AccountSettingsTest : public QObject {
   Events events_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   // The Login reply for these credentials, as the next start would see it.
   std::string LoginReply(const std::string& account, const std::string& password) const {

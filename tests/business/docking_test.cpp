@@ -17,7 +17,9 @@
 #include "core/timing.h"
 #include "simulator.h"
 #include "support/hall_fixture.h"
+#include "support/message_boxes.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -39,27 +41,7 @@ std::string Show(const Rows& rows) {
   return out;
 }
 
-// Message boxes, answered with `answer` and kept as "text/style" followed by
-// what `probe` saw behind the box.
-struct Boxes {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  int answer = ui::Yes;
-  std::function<std::string()> probe;
-  void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      std::string seen = text + "/" + std::to_string(style);
-      if (probe) seen += " " + probe();
-      std::lock_guard lock(mutex);
-      texts.push_back(seen);
-      return answer;
-    });
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(texts, {});
-  }
-};
+using Boxes = lanxi::testing::MessageBoxRecorder;
 
 // A record of the docking-list replies: status, code, project, price,
 // merchant, supply and `fields` fields in all.
@@ -152,10 +134,7 @@ class DockingTest : public QObject {
   Timing saved_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   std::vector<std::string> SentCodes(const std::string& endpoint) const {
     std::vector<std::string> out;
@@ -187,10 +166,7 @@ class DockingTest : public QObject {
   void init() {
     sim_->Reset();
     LogIn();
-    boxes_.answer = ui::Yes;
-    boxes_.probe = nullptr;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart();
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

@@ -30,6 +30,8 @@
 #include "protocol/request.h"
 #include "qr/qr_test_support.h"
 #include "simulator.h"
+#include "support/message_boxes.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -50,26 +52,9 @@ std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
   return out;
 }
 
-// Message boxes shown while a test runs, each kept as "text/style".
-struct Boxes {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      std::lock_guard lock(mutex);
-      texts.push_back(text + "/" + std::to_string(style));
-      return int(ui::Ok);
-    });
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(texts, {});
-  }
-  size_t Count() {
-    std::lock_guard lock(mutex);
-    return texts.size();
-  }
-};
+// Message boxes shown while a test runs, each kept as "text/style" and
+// answered with Ok.
+using Boxes = lanxi::testing::MessageBoxRecorder;
 
 // What the browser seam was asked to open, with the file as it was then.
 struct Browser {
@@ -170,10 +155,7 @@ class RechargeTest : public QObject {
   Browser browser_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   std::string NewestOrder() const {
     const auto orders = sim_->Orders();
@@ -201,8 +183,7 @@ class RechargeTest : public QObject {
     t.paymentQrWaitMs = 1;
     t.paymentPollMs = 20;
     t.paymentPolls = 1000000;  // until the test pays or closes; tests of the limit set their own
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart(ui::Ok);
     browser_.Clear();
     browser_.Install();
   }

@@ -26,7 +26,10 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/held_sms_simulator.h"
+#include "support/message_boxes.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -36,25 +39,9 @@ namespace {
 
 constexpr const char* kUser = "demo001";
 
-// Message boxes shown while a test runs, each as "text/style".
-struct Boxes {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  void Install() {
-    ui::SetMessageBoxHandler([this](const std::string& text, int style) {
-      std::lock_guard lock(mutex);
-      texts.push_back(text + "/" + std::to_string(style));
-      return ui::Ok;
-    });
-  }
-  std::string Take() {
-    std::lock_guard lock(mutex);
-    std::string out;
-    for (const auto& t : texts) out += (out.empty() ? "" : ",") + t;
-    texts.clear();
-    return out;
-  }
-};
+// Message boxes shown while a test runs, each kept as "text/style" and
+// answered with Ok.
+using Boxes = lanxi::testing::MessageBoxRecorder;
 
 // A loopback server that answers every GET with `reply`.
 class ScriptedServer {
@@ -133,10 +120,7 @@ class RecordsTest : public QObject {
     CurrentLogin().Set(s);
   }
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   // The last SMS detail request as "endpoint n=... y=...", keys left out
   // when the request had none.
@@ -158,17 +142,14 @@ class RecordsTest : public QObject {
  private slots:
   void initTestCase() {
     ui::InstallGuiBlockingWaiter();
-    sim::Options o;
-    o.smsDelayMs = 3600 * 1000;
-    sim_ = std::make_unique<sim::Simulator>(o);
-    QVERIFY(sim_->Start());
+    sim_ = lanxi::testing::StartSimulatorHoldingSms();
+    QVERIFY(sim_);
     Timings().loadAnimationStepMs = 1;
   }
   void init() {
     sim_->Reset();
     LogIn();
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart(ui::Ok);
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 
@@ -204,7 +185,7 @@ class RecordsTest : public QObject {
       sim_->ClearRequestLog();
       const int rowsBefore = h.Rows();
       h.sms().nextPage.Click();
-      QVERIFY2(boxes_.Take() == "当前已是最后一页/32", name.c_str());
+      QVERIFY2(boxes_.TakeJoined() == "当前已是最后一页/32", name.c_str());
       QCOMPARE(LastDetailRequest(), std::string());
       QCOMPARE(h.Rows(), rowsBefore);
 
@@ -216,9 +197,9 @@ class RecordsTest : public QObject {
       }
       sim_->ClearRequestLog();
       h.sms().previousPage.Click();
-      QVERIFY2(boxes_.Take() == "当前已是最前一页/32", name.c_str());
+      QVERIFY2(boxes_.TakeJoined() == "当前已是最前一页/32", name.c_str());
       QCOMPARE(LastDetailRequest(), std::string());
-      QCOMPARE(boxes_.Take(), std::string());
+      QCOMPARE(boxes_.TakeJoined(), std::string());
     }
   }
 
@@ -301,7 +282,7 @@ class RecordsTest : public QObject {
       // Only the refresh touches the edit: it empties it.
       if (s.button == &SmsRecordsPage::refresh) typed.clear();
       QVERIFY2(h.sms().searchText.Text() == typed, (std::string(s.what) + ": edit " + h.sms().searchText.Text()).c_str());
-      QCOMPARE(boxes_.Take(), std::string());
+      QCOMPARE(boxes_.TakeJoined(), std::string());
       QCOMPARE(h.Idle(), std::string());
     }
     h.sms().refresh.Click();
@@ -341,7 +322,7 @@ class RecordsTest : public QObject {
       QVERIFY2(h.sms().pageNumber.Text() == c.label, (std::string(c.name) + ": " + h.sms().pageNumber.Text()).c_str());
       QVERIFY2(h.sms().total.Text() == c.total, (std::string(c.name) + ": " + h.sms().total.Text()).c_str());
       QVERIFY2(h.Rows() == c.rows, (std::string(c.name) + ": rows " + std::to_string(h.Rows())).c_str());
-      QCOMPARE(boxes_.Take(), std::string());
+      QCOMPARE(boxes_.TakeJoined(), std::string());
       QCOMPARE(h.Idle(), std::string());
     }
     QCOMPARE(h.Cell(0, 6), std::string("验证码1234"));
@@ -358,7 +339,7 @@ class RecordsTest : public QObject {
     QCOMPARE(h.sms().total.Text(), std::string("9.99"));  // paging leaves the total alone
     h.sms().previousPage.Click();
     QCOMPARE(h.sms().pageNumber.Text(), std::string("1/71582789"));
-    QCOMPARE(boxes_.Take(), std::string());
+    QCOMPARE(boxes_.TakeJoined(), std::string());
 
     // A page label edited to garbage: both directions refuse, nothing is sent.
     for (const char* label : {"abc", "3/abc", "", "1/2/3", "99999999999999999999/1"}) {
@@ -366,7 +347,7 @@ class RecordsTest : public QObject {
       server.SetReply(row6);
       h.sms().previousPage.Click();
       h.sms().nextPage.Click();
-      QVERIFY2(boxes_.Take() == "当前已是最前一页/32,当前已是最后一页/32", label);
+      QVERIFY2(boxes_.TakeJoined() == "当前已是最前一页/32,当前已是最后一页/32", label);
       QCOMPARE(h.sms().pageNumber.Text(), std::string(label));
       QCOMPARE(h.Idle(), std::string());
     }
@@ -420,7 +401,7 @@ class RecordsTest : public QObject {
     ui::SetClipboardText("before");
     QVERIFY(menu->Run("复制订单号(F)"));
     QCOMPARE(ui::ClipboardText(), std::string("before"));
-    QCOMPARE(boxes_.Take(), std::string());
+    QCOMPARE(boxes_.TakeJoined(), std::string());
     QVERIFY(h.w.isEnabled());
   }
 
@@ -480,7 +461,7 @@ class RecordsTest : public QObject {
       } else {
         QVERIFY2(h.w.rechargeRecords.records.RowCount() == s.rows, s.what);
       }
-      QCOMPARE(boxes_.Take(), std::string());
+      QCOMPARE(boxes_.TakeJoined(), std::string());
       QVERIFY2(h.w.isEnabled(), s.what);
     }
     sim_->SetServiceDown("detail", false);

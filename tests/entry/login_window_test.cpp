@@ -28,6 +28,7 @@
 #include "entry/secret_store.h"
 #include "simulator.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "store/settings_db.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
@@ -106,11 +107,7 @@ int PictureRequests(const sim::Simulator& s) {
   return n;
 }
 
-int LoginRequests(const sim::Simulator& s) {
-  int n = 0;
-  for (const auto& r : s.RequestLog()) n += r.endpoint == "Login" ? 1 : 0;
-  return n;
-}
+int LoginRequests(const sim::Simulator& s) { return lanxi::testing::RequestCount(s, "Login"); }
 
 }  // namespace
 

@@ -16,23 +16,15 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "support/simulator_config.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
 
-namespace QTest {
-inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
-}  // namespace QTest
-
 namespace {
-
-int Requests(const sim::Simulator& s, const std::string& endpoint) {
-  int n = 0;
-  for (const auto& r : s.RequestLog()) n += r.endpoint == endpoint ? 1 : 0;
-  return n;
-}
 
 // Answers every "/zmm/..." request with a fixed reply (GBK on the wire).
 class FixedRecoveryServer {
@@ -163,7 +155,7 @@ class RecoverWindowTest : public QObject {
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(QString::fromStdString(messages_[0].text), message);
     QCOMPARE(messages_[0].style, 0);
-    QCOMPARE(Requests(*sim_, "zmm"), 0);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "zmm"), 0);
   }
 
   void refusalPhrasesSendNoMail() {
@@ -176,7 +168,7 @@ class RecoverWindowTest : public QObject {
     QCOMPARE(messages_[0].text, std::string("密保答案错误"));
     QCOMPARE(messages_[1].text, std::string("用户名错误"));
     QCOMPARE(messages_[0].style, 0);
-    QCOMPARE(Requests(*sim_, "zmm"), 2);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "zmm"), 2);
     QVERIFY(sim_->Mails().empty());
     // No password goes with the request.
     for (const auto& r : sim_->RequestLog()) QVERIFY2(!r.query.count("password"), r.path.c_str());

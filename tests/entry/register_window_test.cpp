@@ -15,23 +15,15 @@
 #include "net/captcha_cipher.h"
 #include "entry/register_window.h"
 #include "simulator.h"
+#include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "support/simulator_config.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
 using namespace lanxi;
 
-namespace QTest {
-inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
-}  // namespace QTest
-
 namespace {
-
-int Requests(const sim::Simulator& s, const std::string& endpoint) {
-  int n = 0;
-  for (const auto& r : s.RequestLog()) n += r.endpoint == endpoint ? 1 : 0;
-  return n;
-}
 
 // The keys of a raw request target, in the order they were sent.
 QStringList KeyOrder(const std::string& rawPath) {
@@ -225,12 +217,12 @@ class RegisterWindowTest : public QObject {
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(messages_[0].second, 32);
     if (message.isEmpty()) {
-      QCOMPARE(Requests(*sim_, "ZC"), 1);
+      QCOMPARE(lanxi::testing::RequestCount(*sim_, "ZC"), 1);
       // No captcha typed: the server refuses it.
       QCOMPARE(QString::fromStdString(messages_[0].first), QString("验证码错误"));
     } else {
       QCOMPARE(QString::fromStdString(messages_[0].first), message);
-      QCOMPARE(Requests(*sim_, "ZC"), 0);
+      QCOMPARE(lanxi::testing::RequestCount(*sim_, "ZC"), 0);
     }
     QVERIFY(registered_.empty());
   }
@@ -338,7 +330,7 @@ class RegisterWindowTest : public QObject {
   // left click on its own canvas; repaints and showing again keep it.
   void captchaChangesOnlyWhenAsked() {
     auto w = MakeWindow();
-    QCOMPARE(Requests(*sim_, "yzm"), 2);  // one per canvas at creation
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 2);  // one per canvas at creation
     const std::string user = CanvasText(w->userCaptchaCanvas), dev = CanvasText(w->developerCaptchaCanvas);
     QVERIFY(!user.empty() && user != RegisterWindow::kCaptchaLoading);
     QVERIFY(!dev.empty() && dev != RegisterWindow::kCaptchaLoading);
@@ -347,26 +339,26 @@ class RegisterWindowTest : public QObject {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QTest::qWait(50);
-    QCOMPARE(Requests(*sim_, "yzm"), 2);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 2);
     QCOMPARE(CanvasText(w->userCaptchaCanvas), user);
 
     // A left click on the user canvas: a new captcha there, the other stays.
     QTest::mouseClick(w->userCaptchaCanvas.Get(), Qt::LeftButton);
     WaitForCaptchas(*w);
-    QCOMPARE(Requests(*sim_, "yzm"), 3);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 3);
     QCOMPARE(CanvasText(w->userCaptchaCanvas), sim_->LastCaptcha());
     QCOMPARE(CanvasText(w->developerCaptchaCanvas), dev);
     // A right click is no request for a new one.
     QTest::mouseClick(w->userCaptchaCanvas.Get(), Qt::RightButton);
     QTest::qWait(50);
-    QCOMPARE(Requests(*sim_, "yzm"), 3);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 3);
 
     // A double click on the developer canvas: its captcha is the newest issued.
     tabsToDeveloper(*w);
     const std::string userNow = CanvasText(w->userCaptchaCanvas);
     QTest::mouseDClick(w->developerCaptchaCanvas.Get(), Qt::LeftButton);
     WaitForCaptchas(*w);
-    QVERIFY(Requests(*sim_, "yzm") > 3);
+    QVERIFY(lanxi::testing::RequestCount(*sim_, "yzm") > 3);
     QCOMPARE(CanvasText(w->developerCaptchaCanvas), sim_->LastCaptcha());
     QCOMPARE(CanvasText(w->userCaptchaCanvas), userNow);
   }

@@ -27,6 +27,7 @@
 #include "hall/sms_poller.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/held_sms_simulator.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -120,10 +121,8 @@ class CodeNoticesTest : public QObject {
  private slots:
   void initTestCase() {
     ui::InstallGuiBlockingWaiter();
-    sim::Options o;
-    o.smsDelayMs = 3600 * 1000;
-    sim_ = std::make_unique<sim::Simulator>(o);
-    QVERIFY(sim_->Start());
+    sim_ = lanxi::testing::StartSimulatorHoldingSms();
+    QVERIFY(sim_);
     char tmpl[] = "/tmp/lanxi-notices-XXXXXX";
     QVERIFY(::mkdtemp(tmpl));
     home_ = tmpl;
@@ -136,7 +135,7 @@ class CodeNoticesTest : public QObject {
   void cleanupTestCase() { std::filesystem::remove_all(home_); }
   void init() {
     sim_->Reset();
-    sim_->SetSmsDelayMs(3600 * 1000);
+    sim_->SetSmsDelayMs(lanxi::testing::kSmsHeldMs);
     LoginState s;
     s.apiHost = sim_->ApiHost();
     s.bases = MakeServerBases(sim_->ApiHost(), sim_->Ports());

@@ -31,8 +31,10 @@
 #include "protocol/request.h"
 #include "simulator.h"
 #include "support/hall_fixture.h"
+#include "support/held_sms_simulator.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -73,10 +75,7 @@ class NumbersTest : public QObject {
   Boxes boxes_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   std::vector<sim::LoggedRequest> RequestsFor(const std::string& endpoint, const std::string& phone) const {
     std::vector<sim::LoggedRequest> out;
@@ -92,10 +91,8 @@ class NumbersTest : public QObject {
  private slots:
   void initTestCase() {
     ui::InstallGuiBlockingWaiter();
-    sim::Options o;
-    o.smsDelayMs = 3600 * 1000;  // SMS arrive only when a test delivers them
-    sim_ = std::make_unique<sim::Simulator>(o);
-    QVERIFY(sim_->Start());
+    sim_ = lanxi::testing::StartSimulatorHoldingSms();
+    QVERIFY(sim_);
     Config c = AppConfig();
     c.segmentHost = sim_->SegmentHost();
     c.extraCaFile = sim_->CaFile();
@@ -112,12 +109,9 @@ class NumbersTest : public QObject {
   }
   void init() {
     sim_->Reset();
-    sim_->SetSmsDelayMs(3600 * 1000);
+    sim_->SetSmsDelayMs(lanxi::testing::kSmsHeldMs);
     LogIn();
-    boxes_.answer = ui::Yes;
-    boxes_.probe = nullptr;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart();
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

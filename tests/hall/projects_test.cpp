@@ -26,6 +26,7 @@
 #include "simulator.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
+#include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 
@@ -89,10 +90,7 @@ class ProjectsTest : public QObject {
   testing::MessageBoxRecorder boxes_;
 
   std::vector<sim::LoggedRequest> Requests(const std::string& endpoint) const {
-    std::vector<sim::LoggedRequest> out;
-    for (auto& r : sim_->RequestLog())
-      if (r.endpoint == endpoint) out.push_back(r);
-    return out;
+    return lanxi::testing::RequestsTo(*sim_, endpoint);
   }
   static std::string Key(const sim::LoggedRequest& r, const std::string& key) {
     auto it = r.query.find(key);
@@ -131,9 +129,7 @@ class ProjectsTest : public QObject {
   void init() {
     sim_->Reset();
     LogIn();
-    boxes_.probe = nullptr;
-    boxes_.Take();
-    boxes_.Install();
+    boxes_.Restart();
   }
   void cleanup() { ui::SetMessageBoxHandler(nullptr); }
 

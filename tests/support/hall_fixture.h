@@ -5,29 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/login_state.h"
-#include "entry/login_logic.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
-#include "protocol/endpoints.h"
-#include "protocol/request.h"
-#include "simulator.h"
+#include "support/demo_login.h"
 
 namespace lanxi::testing {
-
-// Logs the simulator's first demo user in, as the login window would, and
-// makes it the process's LoginState. Empty on success, else why not.
-inline std::string LogInDemoUser(const sim::Simulator& sim) {
-  LoginState s;
-  s.apiHost = sim.ApiHost();
-  s.bases = MakeServerBases(sim.ApiHost(), sim.Ports());
-  const sim::DemoAccount user = sim.DemoAccounts()[0];
-  const std::string reply =
-      protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, user.account, user.password), 15000);
-  if (!FillLoginState(s, user.account, user.password, reply)) return "the login reply was: " + reply;
-  CurrentLogin().Set(s);
-  return {};
-}
 
 // The hall of the logged-in user with the number operations attached; the
 // first activation starts the workers and loads the favourites.

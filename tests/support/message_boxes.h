@@ -3,6 +3,7 @@
 // Each is kept as "text/style", so a wrong icon or an empty box shows,
 // followed by what `probe` saw at that moment (the state of the controls
 // behind the box).
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,9 +29,27 @@ struct MessageBoxRecorder {
       return answer;
     });
   }
+  // Starts a test afresh: answers with `with`, no probe, nothing recorded,
+  // and installed.
+  void Restart(int with = ui::Yes) {
+    answer = with;
+    probe = nullptr;
+    Take();
+    Install();
+  }
   std::vector<std::string> Take() {
     std::lock_guard lock(mutex);
     return std::exchange(texts, {});
+  }
+  // The boxes so far joined by ",", and forgets them.
+  std::string TakeJoined() {
+    std::string out;
+    for (const auto& t : Take()) out += (out.empty() ? "" : ",") + t;
+    return out;
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex);
+    return texts.size();
   }
 };
 

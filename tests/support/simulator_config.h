@@ -2,6 +2,7 @@
 // A client configuration that points every host, port and mailbox at a
 // running simulator, as the client's --demo mode does, and the login state's
 // address book built from it.
+#include "client_config.h"
 #include "core/config.h"
 #include "core/login_state.h"
 #include "simulator.h"
@@ -10,17 +11,10 @@ namespace lanxi::test {
 
 inline Config SimulatorConfig(const sim::Simulator& s) {
   Config c;
-  c.apiHost = s.ApiHost();
-  c.ports = s.Ports();
-  c.webHost = s.WebHost();
-  c.segmentHost = s.SegmentHost();
-  c.extraCaFile = s.CaFile();
-  c.smtpHost = "127.0.0.1";
-  c.smtpPort = s.SmtpPort();
+  sim::PointConfigAt(c, s);
   c.smtpUser = "noreply@lanxi.test";
   c.smtpPassword = "testtesttesttest";
   c.mailRecipient = "operator@lanxi.test";
-  c.cipherKeyText = s.CipherKeyText();
   return c;
 }
 

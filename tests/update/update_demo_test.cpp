@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/client_environment.h"
+
 TEST(UpdateDemo, ClientUpdatesItselfAndRestarts) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -21,12 +23,7 @@ TEST(UpdateDemo, ClientUpdatesItselfAndRestarts) {
   QFile::setPermissions(exe, QFile::permissions(LANXI_CLIENT_PATH));
 
   QProcess client;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_DATA_HOME", home.path() + "/data");
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  client.setProcessEnvironment(env);
+  client.setProcessEnvironment(lanxi::testing::ClientEnvironment(home.path()));
   client.setProcessChannelMode(QProcess::MergedChannels);
   client.start(exe, {"--demo", "--demo-update"});
   ASSERT_TRUE(client.waitForStarted(10000));

@@ -295,6 +295,11 @@ class CodeNoticesTest : public QObject {
     auto* button = h.w.findChild<QPushButton*>("settingsButton");
     QVERIFY(button);
     QCOMPARE(button->text().toStdString(), std::string("设置"));
+    // It covers none of the page's own controls (the documentation link among them).
+    for (auto* other : button->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == button || !other->isVisibleTo(button->parentWidget())) continue;
+      QVERIFY2(!other->geometry().intersects(button->geometry()), other->objectName().toUtf8().constData());
+    }
 
     HallOptionsDialog dialog(&h.w, IniPath());
     QVERIFY(dialog.notifyCodes()->isChecked());

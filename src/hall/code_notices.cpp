@@ -155,10 +155,10 @@ namespace lanxi {
 CodeArrivals* AttachCodeNotices(HallWindow& hall, std::shared_ptr<Notifier> notifier, std::string iniPath) {
   const NumbersPage page = NumbersPage::Of(hall);
   auto* arrivals = new CodeArrivals(&hall, page, std::move(notifier));
-  // In the free strip at the top of the page, in the column of "号码加黑" and
-  // "释放号码": clear of the "开发者文档" link, which reaches down to y 64.
+  // Under "刷新" in the row of "运营商", where the page has free room; the
+  // "开发者文档" link and the number buttons keep their places.
   QWidget* pageWidget = page.take.Get()->parentWidget();
-  QPushButton* settings = ui::MakeButton(pageWidget, "settingsButton", "设置", {716, 6, 61, 23});
+  QPushButton* settings = ui::MakeButton(pageWidget, "settingsButton", "设置", {376, 104, 68, 23});
   QObject::connect(settings, &QPushButton::clicked, &hall, [&hall, iniPath] {
     HallOptionsDialog dialog(&hall, iniPath);
     dialog.exec();

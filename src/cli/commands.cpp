@@ -353,8 +353,8 @@ bool ProjectsOf(Session& s, const Arguments& args, Output& out, std::map<std::st
   for (const std::string& phone : args.operands) {
     std::string id = args.project.empty() ? s.Store().ProjectOf(phone) : args.project;
     if (id.empty()) {
-      out.Error(phone + " 不是这里的 lanxi-cli 取的号码，请用 --project 编号 给出它的项目" +
-                    "（每条 --demo 命令各用一个新的演示平台；几条命令共用一个平台请用 lanxi-cli --demo serve）",
+      out.Error("lanxi-cli 不知道号码 " + phone + " 属于哪个项目，请用 --project 编号 给出" +
+                    "（每条 --demo 命令各用一个新的演示平台，几条命令要共用一个平台请用 lanxi-cli --demo serve）",
                 kExitUsage);
       return false;
     }

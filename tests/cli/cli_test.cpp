@@ -188,6 +188,19 @@ TEST_F(Cli, PlainOutputIsOneResultPerLine) {
   EXPECT_EQ(balance.out, expected);
 }
 
+// JSON lines carry the server's texts as JSON strings: amounts keep their
+// trailing zeros and ids stay text.
+TEST_F(Cli, JsonKeepsTheServersTextsAsText) {
+  ASSERT_TRUE(sim_->SetBalance(user_.account, 12.5));
+  const Result balance = Run({"--json", "balance"});
+  EXPECT_EQ(balance.rc, 0) << Describe(balance);
+  EXPECT_EQ(balance.out, Json({{"event", "balance"}, {"balance", "12.50"}}) + "\n");
+  const Result projects = Run({"--json", "projects", "京东"});
+  EXPECT_EQ(projects.rc, 0) << Describe(projects);
+  EXPECT_EQ(Lines(projects.out).at(0),
+            R"({"event":"project","id":"1001","name":"京东","price":"0.40","favourite":false,"sends":false})");
+}
+
 TEST_F(Cli, ExitCodes) {
   const std::string taken = [&] {
     const Result r = Run({"take", "1001"});

@@ -41,8 +41,7 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the package's dependencies do not name the Qt libraries: $depends"
 
-# lintian: any error or warning fails the package (overrides, each with its
-# reason, live in packaging/lintian-overrides when a tag does not apply).
+# lintian: any error or warning fails the package (no tag is overridden).
 echo "== lintian"
 lintian --fail-on error,warning --info "$deb" || fail "lintian finds errors or warnings in $deb (above)"
 

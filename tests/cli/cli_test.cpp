@@ -275,7 +275,7 @@ TEST_F(Cli, ExitCodes) {
        {},
        {},
        3,
-       "网络连接失败：无法解析服务器地址（配置文件：" + unresolvable + "）"},
+       "（配置文件：" + unresolvable + "）"},  // the reason depends on the machine's resolver
       {"address that does not resolve, from LANXI_CONFIG",
        {"take", "1001"},
        [&](auto& e) { e["LANXI_CONFIG"] = unresolvable; },

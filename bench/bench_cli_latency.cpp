@@ -64,7 +64,7 @@ void BM_CliSmsToCode(benchmark::State& state) {
     const std::string phone = FirstLine(take.Out());
     ChildProcess wait;
     wait.Start(LANXI_CLI_PATH, {"wait", phone}, env);
-    if (!wait.WaitForOutput([](const std::string&, const std::string& err) { return err.find("waiting") != err.npos; },
+    if (!wait.WaitForOutput([](const std::string&, const std::string& err) { return err.find("等待 ") != err.npos; },
                             30000)) {
       state.SkipWithError(("wait did not start: " + wait.Err()).c_str());
       break;

@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libzbar-dev
   xvfb xauth
-  desktop-file-utils
+  desktop-file-utils lintian appstream
   fonts-droid-fallback
 )
 missing=()

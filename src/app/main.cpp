@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
     return args.help ? 0 : 2;
   }
   QApplication app(argc, argv);
+  // The id of the installed desktop entry: Wayland shells match the window to
+  // its menu entry and icon through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.lanxi_sms.client"));
 
   lanxi::Config config = lanxi::LoadConfig();
   std::unique_ptr<lanxi::sim::Simulator> sim;

@@ -21,6 +21,8 @@ struct Arguments {
   bool json = false;
   bool demo = false;
   bool help = false;
+  // --config FILE: the client.ini to read (for `--demo serve`: the one to write).
+  std::string configPath;
   std::vector<std::string> operands;  // after the command word
   // take
   int count = 1;
@@ -35,12 +37,19 @@ struct Arguments {
 
 struct ParseResult {
   Arguments args;
-  std::string error;  // non-empty: usage error, exit 2
+  std::string error;  // non-empty: usage error, exit 2 (one line, Chinese)
 };
 
 ParseResult ParseArguments(const std::vector<std::string>& argv);
 
+// The command's word as typed ("take", "release", ...).
+std::string CommandName(Command command);
+
 std::string UsageText();
+
+// What a usage error prints on standard error: the line that says what was
+// wrong and the line that points at --help.
+std::string UsageErrorText(const std::string& error);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view text);

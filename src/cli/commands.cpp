@@ -38,7 +38,8 @@ void Sleep(int ms) {
 // The numbers lanxi-cli took and the account it logged in with, in the
 // settings store: library "lanxi-cli", table "held" (record: the number;
 // fields "project" and "takenAt") and table "login" (record "last", field
-// "account"). The password is never stored here.
+// "account"). The password is never stored here. A released number keeps its
+// record, so a second release reaches the server and gets its refusal.
 class CliStore {
  public:
   explicit CliStore(std::string root) : root_(root.empty() ? DefaultSettingsRoot() : std::move(root)) {}
@@ -52,11 +53,6 @@ class CliStore {
     std::string value;
     if (Open()) db_.ReadText(kHeld, phone, "project", value);
     return IsDigits(value) ? value : std::string();
-  }
-  void ForgetNumber(const std::string& phone) {
-    if (!Open()) return;
-    db_.DeleteField(kHeld, phone, "project");
-    db_.DeleteField(kHeld, phone, "takenAt");
   }
   void RememberAccount(const std::string& account) {
     if (Open()) db_.WriteText(kLogin, "last", "account", account);
@@ -107,14 +103,28 @@ class Session {
   // returns the exit code, or nothing when the reply has text.
   std::optional<int> Unanswered(const Reply& r, const std::string& what) {
     if (!r.failure.empty()) {
-      out_.Error(what + ": 网络连接失败：" + r.failure, kExitNetwork);
+      out_.Error(NetworkError(what, r.failure), kExitNetwork);
       return kExitNetwork;
     }
     if (r.text.empty()) {
-      out_.Error(what + ": the server sent an empty reply", kExitRefused);
+      out_.Error(what + "：服务器回复为空", kExitRefused);
       return kExitRefused;
     }
     return std::nullopt;
+  }
+
+  // The line of a network failure, with the configuration file the address
+  // came from.
+  std::string NetworkError(const std::string& what, const std::string& reason) const {
+    const std::string& file = context_.configFile;
+    std::string source;
+    if (file.empty())  // the demo platform: no file involved
+      source.clear();
+    else if (context_.configFound)
+      source = "（配置文件：" + file + "）";
+    else
+      source = "（配置文件 " + file + " 不存在，使用内置设置）";
+    return what + "：网络连接失败：" + reason + source;
   }
 
   // Finds the credentials and sends "Login". Returns the exit code of a
@@ -125,14 +135,14 @@ class Session {
     if (auto rc = FindCredentials(freshCredentials)) return rc;
     const Reply r = Fetch(protocol::BuildUrl(state_.bases, protocol::Api::Login, state_.account, state_.password),
                           Timings().accountRequestMs);
-    if (auto rc = Unanswered(r, "login")) return rc;
+    if (auto rc = Unanswered(r, "登录")) return rc;
     const protocol::FieldRecord fields(r.text);
     if (fields.Count() < kLoginFields) {
-      out_.Error("login: " + r.text, kExitRefused);
+      out_.Error("登录：" + r.text, kExitRefused);
       return kExitRefused;
     }
     if (fields.Field(11) == kMerchantRole) {
-      out_.Error(std::string("login: ") + kMerchantRefused, kExitRefused);
+      out_.Error(std::string("登录：") + kMerchantRefused, kExitRefused);
       return kExitRefused;
     }
     state_.balance = fields.Field(1);
@@ -151,7 +161,7 @@ class Session {
     r.text = reply.body;
     if (r.text.empty() && reply.Failed()) {
       r.failure = protocol::FailureReason(reply);
-      if (r.failure.empty()) r.failure = "no response";
+      if (r.failure.empty()) r.failure = "服务器没有回复";
       // A failure text never carries the password, whatever the transport put in it.
       if (!state_.password.empty()) r.failure = ReplaceAll(r.failure, state_.password, "***");
     }
@@ -171,27 +181,26 @@ class Session {
       password = context_.demo->password;
     }
     if (account.empty() && !fresh) account = store_.LastAccount();
-    if (account.empty() && c.prompt) account = c.prompt("岚汐 account: ", true).value_or(std::string());
+    if (account.empty() && c.prompt) account = c.prompt("岚汐账号：", true).value_or(std::string());
     account = RemoveBlanks(account);
     if (account.empty()) {
-      out_.Error("no account: set LANXI_ACCOUNT, run `lanxi-cli login` or use a terminal", kExitUsage);
+      out_.Error("没有账号：请设置 LANXI_ACCOUNT、运行 lanxi-cli login 或在终端中运行", kExitUsage);
       return kExitUsage;
     }
     if (!IsUtf8(account)) {
-      out_.Error("the account is not UTF-8 text; set the terminal to UTF-8", kExitUsage);
+      out_.Error("账号不是 UTF-8 文本，请把终端设为 UTF-8", kExitUsage);
       return kExitUsage;
     }
     if (password.empty() && !fresh && c.loadSecret) password = c.loadSecret(account).value_or(std::string());
     if (password.empty() && c.prompt)
-      password = c.prompt("password for " + account + ": ", false).value_or(std::string());
+      password = c.prompt(account + " 的密码：", false).value_or(std::string());
     password = RemoveBlanks(password);
     if (password.empty()) {
-      out_.Error("no password for " + account + ": set LANXI_PASSWORD, run `lanxi-cli login` or use a terminal",
-                 kExitUsage);
+      out_.Error("没有 " + account + " 的密码：请设置 LANXI_PASSWORD、运行 lanxi-cli login 或在终端中运行", kExitUsage);
       return kExitUsage;
     }
     if (!IsUtf8(password)) {
-      out_.Error("the password is not UTF-8 text; set the terminal to UTF-8", kExitUsage);
+      out_.Error("密码不是 UTF-8 文本，请把终端设为 UTF-8", kExitUsage);
       return kExitUsage;
     }
     state_.account = account;
@@ -227,8 +236,8 @@ int Login(Context& context, Output& out) {
   if (auto rc = s.LogIn(true)) return *rc;
   s.Store().RememberAccount(s.State().account);
   const bool kept = context.credentials.storeSecret && context.credentials.storeSecret(s.State().account, s.State().password);
-  if (!kept) out.Progress("the keyring is not reachable: the password is not remembered");
-  out.Result("logged in as " + s.State().account + " (" + s.State().role + ")",
+  if (!kept) out.Progress("无法使用桌面密钥环，密码没有记住");
+  out.Result("已登录 " + s.State().account + "（" + s.State().role + "）",
              JsonLine().Text("event", "login").Text("account", s.State().account).Text("role", s.State().role).Flag(
                  "remembered", kept));
   return kExitDone;
@@ -238,10 +247,10 @@ int Balance(Context& context, Output& out) {
   Session s(context, out);
   if (auto rc = s.LogIn(false)) return *rc;
   const Session::Reply r = s.Call(protocol::Api::Dalance);
-  if (auto rc = s.Unanswered(r, "balance")) return *rc;
+  if (auto rc = s.Unanswered(r, "余额")) return *rc;
   const protocol::FieldRecord f(r.text);
   if (f.Count() < 2) {
-    out.Error("balance: " + r.text, kExitRefused);
+    out.Error("余额：" + r.text, kExitRefused);
     return kExitRefused;
   }
   out.Result(f.Field(1), JsonLine().Text("event", "balance").Text("balance", f.Field(1)));
@@ -253,10 +262,10 @@ int Projects(const Arguments& args, Context& context, Output& out) {
   if (auto rc = s.LogIn(false)) return *rc;
   const std::string search = args.operands.empty() ? std::string() : args.operands[0];
   const Session::Reply r = s.Call(protocol::Api::liebiao_xm, {search});
-  if (!r.failure.empty()) return *s.Unanswered(r, "projects");
+  if (!r.failure.empty()) return *s.Unanswered(r, "项目列表");
   const std::vector<Project> projects = ReadProjects(r.text);
   if (projects.empty() && !r.text.empty() && !Contains(r.text, "#c-")) {
-    out.Error("projects: " + r.text, kExitRefused);
+    out.Error("项目列表：" + r.text, kExitRefused);
     return kExitRefused;
   }
   if (projects.empty()) out.Progress("未搜索到相关项目");
@@ -276,14 +285,14 @@ int Projects(const Arguments& args, Context& context, Output& out) {
 std::optional<int> ResolveProject(Session& s, Output& out, const std::string& operand, std::string& id) {
   if (IsDigits(operand)) {
     if (operand.size() > 9 || ToInt(operand) < kLowestProjectId) {
-      out.Error("not a project id: " + operand + " (ids start at 1000)", kExitUsage);
+      out.Error("不是项目编号：" + operand + "（编号从 1000 起）", kExitUsage);
       return kExitUsage;
     }
     id = operand;
     return std::nullopt;
   }
   const Session::Reply r = s.Call(protocol::Api::liebiao_xm, {operand});
-  if (!r.failure.empty()) return s.Unanswered(r, "project search");  // an empty reply: nothing found
+  if (!r.failure.empty()) return s.Unanswered(r, "搜索项目");  // an empty reply: nothing found
   std::vector<Project> receiving;
   for (const Project& p : ReadProjects(r.text))
     if (!Contains(p.name, "发送")) receiving.push_back(p);
@@ -297,12 +306,12 @@ std::optional<int> ResolveProject(Session& s, Output& out, const std::string& op
     return std::nullopt;
   }
   if (receiving.empty()) {
-    out.Error("no such project: " + operand, kExitRefused);
+    out.Error("没有这个项目：" + operand, kExitRefused);
     return kExitRefused;
   }
   std::string names;
-  for (const Project& p : receiving) names += (names.empty() ? "" : ", ") + p.id + " " + p.name;
-  out.Error("several projects match " + operand + " (" + names + "): give its id", kExitUsage);
+  for (const Project& p : receiving) names += (names.empty() ? "" : "、") + p.id + " " + p.name;
+  out.Error("有多个项目与 " + operand + " 相符（" + names + "），请给出项目编号", kExitUsage);
   return kExitUsage;
 }
 
@@ -317,18 +326,18 @@ int Take(const Arguments& args, Context& context, Output& out) {
     const Session::Reply r =
         s.Call(protocol::Api::GetPhone, {project, args.carrier, args.region, args.card, ""}, protocol::form::kTakeBatch);
     if (!r.failure.empty() || r.text.empty()) {
-      if (taken == 0) return *s.Unanswered(r, "take");
-      out.Progress("take: number " + std::to_string(i + 1) + " failed: " +
-                   (r.failure.empty() ? std::string("empty reply") : "网络连接失败：" + r.failure));
+      if (taken == 0) return *s.Unanswered(r, "取号");
+      out.Progress("取号：第 " + std::to_string(i + 1) + " 个号码失败：" +
+                   (r.failure.empty() ? std::string("服务器回复为空") : "网络连接失败：" + r.failure));
       continue;
     }
     const protocol::StatusRecord status = protocol::ReadStatusFirst(r.text);
     if (!status.ok || !status.record.Has(2)) {
       if (taken == 0) {
-        out.Error("take: " + status.message, kExitRefused);
+        out.Error("取号：" + status.message, kExitRefused);
         return kExitRefused;
       }
-      out.Progress("take: number " + std::to_string(i + 1) + " refused: " + status.message);
+      out.Progress("取号：第 " + std::to_string(i + 1) + " 个号码被拒绝：" + status.message);
       continue;
     }
     const std::string phone = status.record.Field(2);
@@ -344,7 +353,9 @@ bool ProjectsOf(Session& s, const Arguments& args, Output& out, std::map<std::st
   for (const std::string& phone : args.operands) {
     std::string id = args.project.empty() ? s.Store().ProjectOf(phone) : args.project;
     if (id.empty()) {
-      out.Error(phone + " was not taken by lanxi-cli: give its project with --project ID", kExitUsage);
+      out.Error("lanxi-cli 不知道号码 " + phone + " 属于哪个项目，请用 --project 编号 给出" +
+                    "（每条 --demo 命令各用一个新的演示平台，几条命令要共用一个平台请用 lanxi-cli --demo serve）",
+                kExitUsage);
       return false;
     }
     projects[phone] = id;
@@ -366,8 +377,8 @@ int Wait(const Arguments& args, Context& context, Output& out) {
     if (std::find(pending.begin(), pending.end(), phone) == pending.end()) pending.push_back(phone);
   std::map<std::string, std::string> lastFailure;  // network reason of a number's last poll
   int rc = kExitDone;
-  out.Progress("waiting for " + std::to_string(pending.size()) + " number(s), at most " +
-               std::to_string(limit.count() / 1000) + " s");
+  out.Progress("等待 " + std::to_string(pending.size()) + " 个号码的短信，最多 " +
+               std::to_string(limit.count() / 1000) + " 秒");
 
   auto remainingMs = [&] {
     return static_cast<int>(
@@ -410,11 +421,11 @@ int Wait(const Arguments& args, Context& context, Output& out) {
   for (const std::string& phone : pending) {
     auto failed = lastFailure.find(phone);
     if (failed != lastFailure.end()) {
-      out.Error(phone + ": 网络连接失败：" + failed->second, kExitNetwork);
+      out.Error(s.NetworkError(phone, failed->second), kExitNetwork);
       rc = kExitNetwork;
     } else {
       out.Result(phone + "\t", JsonLine().Text("event", "timeout").Text("phone", phone));
-      out.Progress(phone + ": no SMS within " + std::to_string(limit.count() / 1000) + " s");
+      out.Progress(phone + "：" + std::to_string(limit.count() / 1000) + " 秒内未收到短信");
       rc = std::max(rc, kExitRefused);
     }
   }
@@ -439,12 +450,11 @@ int Release(const Arguments& args, Context& context, Output& out, bool blacklist
       continue;
     }
     if (!protocol::WordSucceeded(r.text)) {
-      out.Error(phone + ": " + r.text, kExitRefused);
+      out.Error(phone + "：" + r.text, kExitRefused);
       rc = std::max(rc, kExitRefused);
       continue;
     }
-    s.Store().ForgetNumber(phone);
-    out.Result(phone + "\t" + event, JsonLine().Text("event", event).Text("phone", phone).Text("reply", r.text));
+    out.Result(phone + "\t" + (blacklist ? "已拉黑" : "已释放"), JsonLine().Text("event", event).Text("phone", phone).Text("reply", r.text));
   }
   return rc;
 }
@@ -488,7 +498,7 @@ int Run(const Arguments& args, Context& context, Output& out) {
     case Command::Serve:
     case Command::None: break;
   }
-  out.Error("nothing to do", kExitUsage);
+  out.Error("没有要做的事", kExitUsage);
   return kExitUsage;
 }
 

@@ -34,6 +34,11 @@ struct DemoLogin {
 
 struct Context {
   Config config;  // hosts, ports and the settings-store root
+  // The client.ini the configuration came from (empty: the demo platform),
+  // and whether it was there; a network error names it, so a stale or
+  // missing file is easy to spot.
+  std::string configFile;
+  bool configFound = false;
   CredentialSources credentials;
   std::optional<DemoLogin> demo;
 };

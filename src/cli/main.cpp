@@ -8,11 +8,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,11 +93,15 @@ bool StoreSecret(const std::string& account, const std::string& password) {
 }
 #endif
 
-// A temporary folder removed when the process leaves normally or by signal.
+// A temporary folder (and the client.ini `--demo serve --config FILE`
+// wrote) removed when the process leaves normally or by signal.
 std::string gTemporaryFolder;
+std::string gWrittenConfig;
 void RemoveTemporaryFolder() {
-  if (gTemporaryFolder.empty()) return;
   std::error_code ec;
+  if (!gWrittenConfig.empty()) std::filesystem::remove(gWrittenConfig, ec);
+  gWrittenConfig.clear();
+  if (gTemporaryFolder.empty()) return;
   std::filesystem::remove_all(gTemporaryFolder, ec);
   gTemporaryFolder.clear();
 }
@@ -123,11 +130,11 @@ void WatchSignals(cli::Output& out, bool serving) {
     std::lock_guard lock(out.Lock());
     RemoveTemporaryFolder();
     if (serving) {
-      std::fputs("lanxi-cli: demo platform stopped\n", out.Err());
+      std::fputs("lanxi-cli: 演示平台已停止\n", out.Err());
       std::fflush(nullptr);
       std::_Exit(cli::kExitDone);
     }
-    std::fputs("lanxi-cli: interrupted; nothing was released\n", out.Err());
+    std::fputs("lanxi-cli: 已中断，没有释放任何号码\n", out.Err());
     std::fflush(nullptr);
     std::_Exit(cli::kExitInterrupted);
   }).detach();
@@ -142,25 +149,94 @@ void UseSimulator(Config& config, const sim::Simulator& sim, const std::string& 
   config.settingsRoot = storeRoot;
 }
 
-// `--demo serve`: the demo platform for other lanxi-cli commands. It writes a
-// client.ini below a temporary XDG_CONFIG_HOME and prints how to use it.
-int Serve(const sim::Simulator& sim, const std::string& folder) {
-  const std::string configDir = folder + "/config/lanxi-client";
-  std::filesystem::create_directories(configDir);
+// A path as the shell reads it back: as it is when it holds only plain
+// characters, else in single quotes.
+std::string ShellWord(const std::string& path) {
+  bool plain = !path.empty();
+  for (unsigned char c : path)
+    plain = plain && (std::isalnum(c) || c >= 0x80 || std::strchr("/._-+,:@%", c));
+  if (plain) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The client.ini that points lanxi-cli at the demo platform.
+std::string DemoIni(const sim::Simulator& sim, const std::string& dataFolder) {
   const PortTable p = sim.Ports();
-  std::ofstream ini(configDir + "/client.ini");
-  ini << "[api]\nhost=" << sim.ApiHost() << "\nwebHost=" << sim.WebHost() << "\n[ports]\naccount=" << p.account
-      << "\nproject=" << p.project << "\ndocking=" << p.docking << "\nphone=" << p.phone << "\nrelease=" << p.release
-      << "\nmessage=" << p.message << "\ndetail=" << p.detail << "\nwithdraw=" << p.withdraw << "\npay=" << p.pay
-      << "\n[store]\nsettingsRoot=" << folder << "/data\n";
-  ini.close();
-  const auto accounts = sim.DemoAccounts();
-  std::printf("岚汐 demo platform on %s. In another terminal:\n", sim.ApiHost().c_str());
-  std::printf("  export XDG_CONFIG_HOME=%s/config LANXI_ACCOUNT=%s LANXI_PASSWORD=%s\n", folder.c_str(),
-              accounts[0].account.c_str(), accounts[0].password.c_str());
-  std::printf("Numbers receive their SMS 3 s after they are taken. Ctrl-C stops the platform.\n");
-  std::fflush(stdout);
+  std::ostringstream ini;
+  ini << "[api]\nhost=" << sim.ApiHost() << "\nwebHost=" << sim.WebHost() << "\nsegmentHost=" << sim.SegmentHost()
+      << "\n[ports]\naccount=" << p.account << "\nproject=" << p.project << "\ndocking=" << p.docking
+      << "\nphone=" << p.phone << "\nrelease=" << p.release << "\nmessage=" << p.message << "\ndetail=" << p.detail
+      << "\nwithdraw=" << p.withdraw << "\npay=" << p.pay << "\n[security]\nextraCaFile=" << sim.CaFile()
+      << "\n[store]\nsettingsRoot=" << dataFolder << "\n";
+  return ini.str();
+}
+
+// Writes `text` to `path` whole: a reader never sees half a file.
+bool WriteWhole(const std::string& path, const std::string& text) {
+  const std::string part = path + ".part";
+  {
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
+    if (!(f << text) || !f.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  if (ec) std::filesystem::remove(part, ec);
+  return !ec;
+}
+
+// `--demo serve`: the demo platform for other lanxi-cli commands. Its
+// client.ini (in its temporary folder, or at `--config FILE`) stays until
+// the platform stops; it prints how other commands use it.
+int Serve(const sim::Simulator& sim, const std::string& folder, const std::string& configPath, cli::Output& out) {
+  const std::string ini = configPath.empty() ? folder + "/client.ini" : configPath;
+  if (!configPath.empty()) {
+    std::error_code ec;
+    if (std::filesystem::exists(configPath, ec)) {
+      out.Error("配置文件 " + configPath + " 已存在，--demo serve 不会覆盖它", cli::kExitUsage);
+      return cli::kExitUsage;
+    }
+  }
+  if (!WriteWhole(ini, DemoIni(sim, folder + "/data"))) {
+    out.Error("无法写入配置文件 " + ini, cli::kExitUsage);
+    return cli::kExitUsage;
+  }
+  if (!configPath.empty()) gWrittenConfig = configPath;
+  const auto account = sim.DemoAccounts()[0];
+  const std::string word = ShellWord(ini);
+  if (out.Json()) {
+    out.Result("", cli::JsonLine()
+                       .Text("event", "serve")
+                       .Text("config", ini)
+                       .Text("host", sim.ApiHost())
+                       .Text("account", account.account)
+                       .Text("password", account.password));
+  } else {
+    std::string text = "岚汐演示平台已在 " + sim.ApiHost() + " 上运行，配置文件：" + word + "\n";
+    text += "在另一个终端中：\n";
+    text += "  export LANXI_ACCOUNT=" + account.account + " LANXI_PASSWORD=" + account.password + "\n";
+    text += "  lanxi-cli --config " + word + " take 1001\n";
+    text += "或者 export LANXI_CONFIG=" + word + "，之后的命令不必再写 --config。\n";
+    text += "号码在取得 " + std::to_string(sim::Options{}.smsDelayMs / 1000) +
+            " 秒后收到短信。平台停止（Ctrl-C 或 kill）时删除这个配置文件。";
+    out.Result(text, cli::JsonLine());
+  }
   for (;;) ::pause();
+}
+
+// Where the configuration comes from: --config, else LANXI_CONFIG, else the
+// XDG place. A file named explicitly must be there; the XDG one may be
+// missing (built-in settings).
+struct ConfigSource {
+  std::string path;
+  bool explicitlyNamed = false;
+};
+
+ConfigSource FindConfig(const cli::Arguments& args) {
+  if (!args.configPath.empty()) return {args.configPath, true};
+  if (const char* env = std::getenv("LANXI_CONFIG"); env && env[0]) return {env, true};
+  return {DefaultConfigPath(), false};
 }
 
 }  // namespace
@@ -173,16 +249,29 @@ int main(int argc, char** argv) {
     return cli::kExitDone;
   }
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "lanxi-cli: %s\n%s", parsed.error.c_str(), cli::UsageText().c_str());
+    std::fputs(cli::UsageErrorText(parsed.error).c_str(), stderr);
     return cli::kExitUsage;
   }
   const cli::Arguments& args = parsed.args;
   cli::Output out(stdout, stderr, args.json);
-  WatchSignals(out, args.command == cli::Command::Serve);
+  const bool serving = args.command == cli::Command::Serve;
+  WatchSignals(out, serving);
 
   cli::Context context;
-  context.config = LoadConfig();
-  ApplyUserTimings(context.config.timings);
+  if (!serving) {  // the demo platform writes its configuration, it reads none
+    const ConfigSource source = FindConfig(args);
+    std::error_code ec;
+    context.configFile = source.path;
+    context.configFound = std::filesystem::is_regular_file(source.path, ec);
+    if (source.explicitlyNamed && !context.configFound) {
+      out.Error("配置文件 " + source.path + " 不存在" +
+                    (args.configPath.empty() ? "（来自环境变量 LANXI_CONFIG）" : std::string()),
+                cli::kExitUsage);
+      return cli::kExitUsage;
+    }
+    context.config = LoadConfig(source.path);
+    ApplyUserTimings(context.config.timings);
+  }
   context.credentials.env = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
@@ -199,18 +288,25 @@ int main(int argc, char** argv) {
     sim = std::make_unique<sim::Simulator>();
     const std::string folder = MakeTemporaryFolder();
     if (folder.empty() || !sim->Start()) {
-      out.Error("the demo platform could not start", cli::kExitNetwork);
+      out.Error("演示平台无法启动", cli::kExitNetwork);
       RemoveTemporaryFolder();
       return cli::kExitNetwork;
     }
     UseSimulator(context.config, *sim, folder + "/data");
-    if (args.command == cli::Command::Serve) return Serve(*sim, folder);
+    context.configFile.clear();  // no address of a file is used
+    if (serving) {
+      const int rc = Serve(*sim, folder, args.configPath, out);
+      std::lock_guard lock(out.Lock());
+      RemoveTemporaryFolder();
+      std::fflush(nullptr);
+      std::_Exit(rc);
+    }
     const auto demo = sim->DemoAccounts();
     context.demo = cli::DemoLogin{demo[0].account, demo[0].password};
   }
   WebRequest::SetExtraCaFile(context.config.extraCaFile);
   if (!protocol::OpenDiagnosticLog(context.config.logFile))
-    out.Progress("the log file " + context.config.logFile + " cannot be opened; no log is written");
+    out.Progress("无法打开日志文件 " + context.config.logFile + "，不写日志");
   const int rc = cli::Run(args, context, out);
   std::lock_guard lock(out.Lock());
   RemoveTemporaryFolder();

@@ -80,13 +80,12 @@ std::string ReadTiming(UserTimings& t, const std::string& key, const std::string
     if (key != k.key) continue;
     const int floor = Timing{}.*k.table;
     int ms = 0;
-    if (!ReadPositive(value, ms)) return "[timing] " + key + "=" + value + " skipped: not a whole number of milliseconds";
-    if (ms < floor)
-      return "[timing] " + key + "=" + value + " skipped: below the built-in " + std::to_string(floor) + " ms";
+    if (!ReadPositive(value, ms)) return "[timing] " + key + "=" + value + " 已跳过：不是整数毫秒";
+    if (ms < floor) return "[timing] " + key + "=" + value + " 已跳过：低于内置值 " + std::to_string(floor) + " 毫秒";
     t.*k.user = ms;
     return {};
   }
-  return "[timing] " + key + " skipped: unknown key";
+  return "[timing] " + key + " 已跳过：没有这个设置";
 }
 
 bool ReadFlag(const std::string& v, bool& out) {

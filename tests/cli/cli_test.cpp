@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "../support/child_process.h"
@@ -100,6 +101,20 @@ class Cli : public ::testing::Test {
 
 std::string Describe(const Result& r) { return "exit " + std::to_string(r.rc) + "\nstdout:\n" + r.out + "stderr:\n" + r.err; }
 
+// English words left in `text` once option names, command words, the
+// program's and the environment's names, paths, assigned values and "UTF-8"
+// are taken out:
+// messages of a run are all Chinese.
+std::string EnglishIn(const std::string& text) {
+  static const std::regex names(
+      R"((--[a-z-]+|lanxi-cli|LANXI_[A-Z]+|UTF-8|Ctrl-C|/[^\s（）：，]*|'[^']*'|=[^\s，']*|)"
+      R"(\b(login|balance|projects|take|wait|release|blacklist|serve|export|kill)\b))");
+  static const std::regex word(R"([A-Za-z]{2,})");
+  const std::string rest = std::regex_replace(text, names, "");
+  std::smatch m;
+  return std::regex_search(rest, m, word) ? m.str() : std::string();
+}
+
 TEST_F(Cli, TakeThreeWaitForTheirCodesAndReleaseThem) {
   const Result take = Run({"--json", "take", "1001", "--count", "3"});
   ASSERT_EQ(take.rc, 0) << Describe(take);
@@ -164,7 +179,7 @@ TEST_F(Cli, PlainOutputIsOneResultPerLine) {
   EXPECT_EQ(wait.out, phone + "\t2026\n") << "the code is the first run of digits";
   const Result blacklist = Run({"blacklist", phone});
   EXPECT_EQ(blacklist.rc, 0) << Describe(blacklist);
-  EXPECT_EQ(blacklist.out, phone + "\tblacklisted\n");
+  EXPECT_EQ(blacklist.out, phone + "\t已拉黑\n");
   EXPECT_EQ(Count("Defriend", phone), 1u);
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.2f\n", sim_->Balance(user_.account));
@@ -173,11 +188,35 @@ TEST_F(Cli, PlainOutputIsOneResultPerLine) {
   EXPECT_EQ(balance.out, expected);
 }
 
+// JSON lines carry the server's texts as JSON strings: amounts keep their
+// trailing zeros and ids stay text.
+TEST_F(Cli, JsonKeepsTheServersTextsAsText) {
+  ASSERT_TRUE(sim_->SetBalance(user_.account, 12.5));
+  const Result balance = Run({"--json", "balance"});
+  EXPECT_EQ(balance.rc, 0) << Describe(balance);
+  EXPECT_EQ(balance.out, Json({{"event", "balance"}, {"balance", "12.50"}}) + "\n");
+  const Result projects = Run({"--json", "projects", "京东"});
+  EXPECT_EQ(projects.rc, 0) << Describe(projects);
+  EXPECT_EQ(Lines(projects.out).at(0),
+            R"({"event":"project","id":"1001","name":"京东","price":"0.40","favourite":false,"sends":false})");
+}
+
 TEST_F(Cli, ExitCodes) {
   const std::string taken = [&] {
     const Result r = Run({"take", "1001"});
     return Lines(r.out).empty() ? std::string("none") : Lines(r.out)[0];
   }();
+  // A number lanxi-cli took and released once: it still knows its project,
+  // so a second release is the server's to refuse.
+  const std::string released = [&] {
+    const Result r = Run({"take", "1001"});
+    const std::string phone = Lines(r.out).empty() ? std::string("none") : Lines(r.out)[0];
+    EXPECT_EQ(Run({"release", phone}).rc, 0);
+    return phone;
+  }();
+  // A client.ini whose API host cannot be resolved (".invalid" never is).
+  const std::string unresolvable = home_ + "/unresolvable.ini";
+  std::ofstream(unresolvable) << "[api]\nhost=lanxi-api.invalid\n[store]\nsettingsRoot=" << home_ << "/data\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -187,17 +226,10 @@ TEST_F(Cli, ExitCodes) {
     std::string stderrHas;
   };
   const std::vector<Case> cases = {
-      {"no command", {}, {}, {}, 2, "usage"},
-      {"unknown command", {"frobnicate"}, {}, {}, 2, "unknown command: frobnicate"},
-      {"unknown option", {"balance", "--fast"}, {}, {}, 2, "unknown option: --fast"},
-      {"option of another command", {"balance", "--count", "2"}, {}, {}, 2, "unknown option for this command: --count"},
-      {"option of another command", {"wait", "13800000000", "--count", "2"}, {}, {}, 2, "--count"},
-      {"count above ten", {"take", "1001", "--count", "11"}, {}, {}, 2, "一次最多只能取10个号码"},
-      {"bad operator", {"take", "1001", "--operator", "铁通"}, {}, {}, 2, "--operator"},
-      {"not UTF-8", {"take", "\xb2\xe2\xca\xd4"}, {}, {}, 2, "not UTF-8"},
-      {"password not UTF-8", {"balance"}, [](auto& e) { e["LANXI_PASSWORD"] = "\xff\xfe"; }, {}, 2, "not UTF-8"},
-      {"account not UTF-8", {"balance"}, [](auto& e) { e["LANXI_ACCOUNT"] = "demo\xc0\x80"; }, {}, 2, "not UTF-8"},
-      {"number not taken here", {"wait", "13800000000"}, {}, {}, 2, "--project"},
+      {"password not UTF-8", {"balance"}, [](auto& e) { e["LANXI_PASSWORD"] = "\xff\xfe"; }, {}, 2, "不是 UTF-8"},
+      {"account not UTF-8", {"balance"}, [](auto& e) { e["LANXI_ACCOUNT"] = "demo\xc0\x80"; }, {}, 2, "不是 UTF-8"},
+      {"number not taken here", {"wait", "13800000000"}, {}, {}, 2, "用 --project 编号"},
+      {"number not taken here names the shared demo", {"release", "13800000000"}, {}, {}, 2, "lanxi-cli --demo serve"},
       {"no credentials and no terminal",
        {"balance"},
        [](auto& e) {
@@ -206,9 +238,13 @@ TEST_F(Cli, ExitCodes) {
        },
        {},
        2,
-       "no account"},
+       "没有账号"},
+      {"config file named but missing", {"--config", home_ + "/gone.ini", "balance"}, {}, {}, 2,
+       "配置文件 " + home_ + "/gone.ini 不存在"},
+      {"LANXI_CONFIG names a missing file", {"balance"}, [&](auto& e) { e["LANXI_CONFIG"] = home_ + "/gone.ini"; }, {},
+       2, "LANXI_CONFIG"},
       {"project that does not exist", {"take", "99999"}, {}, {}, 1, "项目不存在或已下架"},
-      {"project name that does not exist", {"take", "没有这个项目"}, {}, {}, 1, "no such project"},
+      {"project name that does not exist", {"take", "没有这个项目"}, {}, {}, 1, "没有这个项目"},
       {"refused login", {"balance"}, [](auto& e) { e["LANXI_PASSWORD"] = "wrong-secret-9"; }, {}, 1, "账号或密码错误"},
       {"merchant", {"balance"}, [](auto& e) { e["LANXI_ACCOUNT"] = "shop001", e["LANXI_PASSWORD"] = "shop123456"; }, {},
        1, "商户帐号禁止登录岚汐客户端"},
@@ -224,8 +260,34 @@ TEST_F(Cli, ExitCodes) {
        {},
        1,
        "释放失败"},
-      {"phone service down", {"take", "1001"}, {}, [&] { sim_->SetServiceDown("phone", true); }, 3, "网络连接失败："},
-      {"account service down", {"balance"}, {}, [&] { sim_->SetServiceDown("account", true); }, 3, "网络连接失败："},
+      {"second release of a number lanxi-cli took and released", {"release", released}, {}, {}, 1, "释放失败"},
+      {"blacklist of a released number", {"blacklist", released}, {}, {}, 1, "失败"},
+      {"phone service down", {"take", "1001"}, {}, [&] { sim_->SetServiceDown("phone", true); }, 3,
+       "网络连接失败："},
+      {"account service down names the config file",
+       {"balance"},
+       {},
+       [&] { sim_->SetServiceDown("account", true); },
+       3,
+       "（配置文件：" + home_ + "/config/lanxi-client/client.ini）"},
+      {"address that does not resolve, from --config",
+       {"--config", unresolvable, "balance"},
+       {},
+       {},
+       3,
+       "（配置文件：" + unresolvable + "）"},  // the reason depends on the machine's resolver
+      {"address that does not resolve, from LANXI_CONFIG",
+       {"take", "1001"},
+       [&](auto& e) { e["LANXI_CONFIG"] = unresolvable; },
+       {},
+       3,
+       "（配置文件：" + unresolvable + "）"},
+      {"no client.ini at all: the built-in address",
+       {"balance"},
+       [&](auto& e) { e["XDG_CONFIG_HOME"] = home_ + "/nothing-here"; },
+       {},
+       3,
+       "（配置文件 " + home_ + "/nothing-here/lanxi-client/client.ini 不存在，使用内置设置）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,14 +299,119 @@ TEST_F(Cli, ExitCodes) {
     const Result r = Run(c.args, env);
     EXPECT_EQ(r.rc, c.rc) << Describe(r);
     EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << Describe(r);
+    EXPECT_EQ(EnglishIn(r.err), "") << "one language in a run: " << r.err;
     EXPECT_EQ(r.err.find(env["LANXI_PASSWORD"].empty() ? "\x01" : env["LANXI_PASSWORD"]), std::string::npos)
         << "the password never shows: " << r.err;
     if (c.rc != 2) {
       size_t errors = 0;
-      for (const std::string& line : Lines(r.err)) errors += line.rfind("lanxi-cli: waiting for", 0) != 0;
+      for (const std::string& line : Lines(r.err)) errors += line.rfind("lanxi-cli: 等待 ", 0) != 0;
       EXPECT_EQ(errors, 1u) << "one clear line besides the progress: " << r.err;
     }
   }
+}
+
+// A usage error is one line saying what was wrong and one pointing at
+// --help; nothing reaches the server.
+TEST_F(Cli, UsageErrorIsOneLineAndAPointerToHelp) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "没有给出命令"},
+      {{"frobnicate"}, "未知命令：frobnicate"},
+      {{"balance", "--fast"}, "未知选项：--fast"},
+      {{"balance", "--count", "2"}, "命令 balance 没有选项 --count"},
+      {{"wait", "13800000000", "--count", "2"}, "命令 wait 没有选项 --count"},
+      {{"take", "1001", "--count", "11"}, "一次最多只能取10个号码"},
+      {{"take", "1001", "--operator", "铁通"}, "--operator 需要 移动、联通 或 电信（或 1、2、3）"},
+      {{"take", "\xb2\xe2\xca\xd4"}, "参数不是 UTF-8 文本，请把终端设为 UTF-8"},
+      {{"take"}, "take 需要一个项目（编号或名称）"},
+      {{"release"}, "release 需要至少一个手机号码"},
+      {{"blacklist", "138-0000"}, "不是手机号码：138-0000"},
+      {{"balance", "--config"}, "选项 --config 需要一个值"},
+      {{"serve"}, "serve 运行演示平台，请写 lanxi-cli --demo serve"},
+  };
+  for (const auto& [args, line] : cases) {
+    SCOPED_TRACE(line);
+    const Result r = Run(args);
+    EXPECT_EQ(r.rc, 2) << Describe(r);
+    EXPECT_EQ(r.err, "lanxi-cli: " + line + "\nlanxi-cli --help 查看用法\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(sim_->RequestLog().empty()) << "a usage error sends nothing";
+  const Result help = Run({"--help"});
+  EXPECT_EQ(help.rc, 0);
+  EXPECT_EQ(help.out.rfind("用法：lanxi-cli", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--config"), std::string::npos) << help.out;
+}
+
+// `--demo serve` and other commands sharing it through --config (or
+// LANXI_CONFIG): numbers taken by one command are known to the next, and the
+// platform's files go when it stops.
+TEST_F(Cli, DemoServeIsSharedThroughConfig) {
+  auto env = Env();
+  env.erase("LANXI_ACCOUNT");
+  env.erase("LANXI_PASSWORD");
+  env["XDG_CONFIG_HOME"] = home_ + "/empty";  // nothing leads to the test's simulator
+  ChildProcess serve;
+  ASSERT_TRUE(serve.Start(LANXI_CLI_PATH, {"--demo", "--json", "serve"}, env));
+  ASSERT_TRUE(serve.WaitForOutput([](const std::string& out, const std::string&) { return !Lines(out).empty(); },
+                                  20000))
+      << serve.Err();
+  const std::string line = Lines(serve.Out())[0];
+  static const std::regex serving(
+      R"re(\{"event":"serve","config":"([^"]+)","host":"127\.0\.0\.1","account":"([^"]+)","password":"([^"]+)"\})re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(line, m, serving)) << line;
+  ASSERT_EQ(m.size(), 4u) << line;
+  const std::string config = m[1], account = m[2], password = m[3];
+  ASSERT_TRUE(std::filesystem::is_regular_file(config)) << config;
+  env["LANXI_ACCOUNT"] = account;
+  env["LANXI_PASSWORD"] = password;
+
+  const Result take = Run({"--config", config, "take", "1001"}, env);
+  ASSERT_EQ(take.rc, 0) << Describe(take);
+  const std::string phone = Lines(take.out).at(0);
+  EXPECT_TRUE(sim_->HeldNumbers(user_.account).empty()) << "the serve platform, not the test's";
+  auto viaEnv = env;
+  viaEnv["LANXI_CONFIG"] = config;
+  const Result wait = Run({"wait", phone}, viaEnv);  // the demo's SMS lands 3 s after the take
+  EXPECT_EQ(wait.rc, 0) << Describe(wait);
+  EXPECT_EQ(Lines(wait.out).size(), 1u) << wait.out;
+  EXPECT_EQ(Run({"--config", config, "release", phone}, env).rc, 0);
+  const Result again = Run({"--config", config, "release", phone}, env);
+  EXPECT_EQ(again.rc, 1) << Describe(again);
+
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.Wait(10000), 0) << serve.Err();
+  EXPECT_NE(serve.Err().find("演示平台已停止"), std::string::npos) << serve.Err();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(config).parent_path())) << "its folder goes when it stops";
+  const Result after = Run({"--config", config, "balance"}, env);
+  EXPECT_EQ(after.rc, 2) << Describe(after);
+  EXPECT_NE(after.err.find("配置文件 " + config + " 不存在"), std::string::npos) << after.err;
+}
+
+// `--demo serve --config FILE` writes its client.ini there (never over an
+// existing file) and removes it when it stops; the plain form prints the
+// --config form to use.
+TEST_F(Cli, DemoServeWritesTheConfigItIsGiven) {
+  const std::string config = home_ + "/demo platform.ini";
+  ChildProcess serve;
+  ASSERT_TRUE(serve.Start(LANXI_CLI_PATH, {"--demo", "serve", "--config", config}, Env()));
+  ASSERT_TRUE(serve.WaitForOutput(
+      [](const std::string& out, const std::string&) { return out.find("平台停止") != std::string::npos; }, 20000))
+      << serve.Err();
+  EXPECT_NE(serve.Out().find("lanxi-cli --config '" + config + "' take 1001"), std::string::npos)
+      << "the path as the shell reads it back: " << serve.Out();
+  EXPECT_EQ(EnglishIn(serve.Out()), "") << serve.Out();
+  const Result balance = Run({"--config", config, "balance"});
+  EXPECT_EQ(balance.rc, 0) << Describe(balance);
+
+  const Result second = Run({"--demo", "serve", "--config", config});
+  EXPECT_EQ(second.rc, 2) << Describe(second);
+  EXPECT_NE(second.err.find("已存在"), std::string::npos) << second.err;
+  EXPECT_TRUE(std::filesystem::exists(config)) << "the refused second platform leaves the first one's file";
+
+  serve.Signal(SIGINT);
+  EXPECT_EQ(serve.Wait(10000), 0) << serve.Err();
+  EXPECT_FALSE(std::filesystem::exists(config));
 }
 
 TEST_F(Cli, TimeOutEndsTheWaitWithoutReleasing) {
@@ -269,7 +436,7 @@ TEST_F(Cli, CtrlCDuringWaitExits130AndReleasesNothing) {
   ASSERT_TRUE(polled) << wait.Err();
   wait.Signal(SIGINT);
   EXPECT_EQ(wait.Wait(10000), 130) << wait.Err();
-  EXPECT_NE(wait.Err().find("nothing was released"), std::string::npos) << wait.Err();
+  EXPECT_NE(wait.Err().find("没有释放任何号码"), std::string::npos) << wait.Err();
   EXPECT_EQ(wait.Out(), "");
   EXPECT_EQ(Count("LetOut", phone), 0u);
   EXPECT_EQ(sim_->HeldNumbers(user_.account), std::vector<std::string>{phone});
@@ -279,8 +446,8 @@ TEST_F(Cli, TimingBelowTheBuiltInValueIsRefusedWithALine) {
   WriteConfig(sim_->Ports(), "[timing]\nsmsPassMs=100\nsmsTimeoutMs=soon\n");
   const Result r = Run({"balance"});
   EXPECT_EQ(r.rc, 0) << Describe(r);
-  EXPECT_NE(r.err.find("smsPassMs=100 skipped: below the built-in 5000 ms"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("smsTimeoutMs=soon skipped"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("smsPassMs=100 已跳过：低于内置值 5000 毫秒"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("smsTimeoutMs=soon 已跳过"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, DemoRunsAgainstItsOwnPlatform) {

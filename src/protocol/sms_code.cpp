@@ -35,6 +35,8 @@ constexpr string_view kUnitsAfter[] = {"年", "月", "日", "号", "时", "点",
                                        "次", "位", "个", "条", "天", "周", "岁", "人",   "件",   "张",   "倍",
                                        "折", "万", "千", "百", "亿", "笔", "期", "楼",   "层",   "室",   "米",
                                        "斤", "克", "%", "％", "℃", "小时", "星期", "毫秒", "公里"};
+// Words that start like a unit but are none ("482913点击链接", "分享", "个人").
+constexpr string_view kNotUnits[] = {"点击", "分享", "个人", "人工", "位于", "号码", "条款", "时效", "天天"};
 constexpr string_view kEnglishUnitsAfter[] = {"minutes", "minute", "mins",  "min",   "hours", "hour",     "hrs",
                                               "hr",      "seconds", "second", "secs", "sec",   "days",     "day",
                                               "times",   "attempts", "am",    "pm",   "usd",   "rmb",      "cny",
@@ -328,7 +330,9 @@ class Reader {
     if ((after == '.' && IsAlnum(t_.At(end + 1))) || (before == '.' && begin >= 2 && IsAlnum(t_.At(begin - 2))))
       return true;
     const size_t a = t_.SkipBlanks(end);
-    if (t_.StartsWithAny(a, kUnitsAfter) || t_.EnglishWordStartsAny(a, kEnglishUnitsAfter)) return true;
+    if ((t_.StartsWithAny(a, kUnitsAfter) && !t_.StartsWithAny(a, kNotUnits)) ||
+        t_.EnglishWordStartsAny(a, kEnglishUnitsAfter))
+      return true;
     const size_t context = ContextStart(begin);
     const size_t b = t_.SkipBlanksBack(context);
     if (t_.EndsWithAny(b, kSignsBefore) || t_.EnglishWordEndsAny(b, kEnglishSignsBefore)) return true;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ const std::vector<Sms>& Corpus() {
       {"【知乎】你的验证码是 8392，10 分钟内有效。", "8392"},
       {"【百度】验证码：472019，您正在使用短信验证码登录，请勿泄露。", "472019"},
       {"【Keep】您的验证码：2948，5分钟内有效。", "2948"},
+      {"【得物】您的验证码为 482913 点击下方链接也可直接登录", "482913"},
       {"【链家】6352为您的登录验证码，请于15分钟内填写。", "6352"},
       {"【叮咚买菜】9281是你的叮咚买菜验证码，2分钟内有效。", "9281"},
       {"【盒马】您正在登录盒马，8402是您本次的动态码，3分钟内有效。", "8402"},
@@ -235,6 +237,25 @@ TEST(SmsCode, HostileTextsGiveACodeOrNothing) {
       {"only separators and a code word", "验证码：：：：", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadSmsCode(c.text), c.code) << c.name;
+}
+
+// Random texts made of the pieces the reader looks at, and of random bytes:
+// the code is digits only, and a text with a digit always gets a code.
+TEST(SmsCode, AnyTextWithADigitGetsACodeOfDigitsOnly) {
+  const std::vector<std::string> pieces = {
+      "验证码", "code", "G-", "【", "】", "[", "]", "1",  "12",  "123", "4567", "-",  ".", ":",  "/",  ",",
+      " ",      "　",   "月", "日", "分钟", "尾号", "*", "\x81", "\xE9", "是", "为", "，", "。", "\n", "<#>", "OTP",
+      "a",      "￥",   "第", "次", "+",   "@",   "#", "号",    "点击"};
+  std::mt19937 random(2026);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int k = static_cast<int>(random() % 30); k > 0; --k)
+      text += random() % 5 == 0 ? std::string(1, static_cast<char>(random() % 256)) : pieces[random() % pieces.size()];
+    const std::string code = ReadSmsCode(text);
+    const bool hasDigit = text.find_first_of("0123456789") != std::string::npos;
+    ASSERT_EQ(code.empty(), !hasDigit) << text;
+    ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << text;
+  }
 }
 
 // The simulator's SMS plan: every style, on dates and times that look most

@@ -19,43 +19,43 @@ constexpr int kTagReach = 40;
 // Words that name a verification code. A Chinese word matches wherever it
 // stands; an English one only as a whole word, in any letter case.
 constexpr string_view kCodeWords[] = {"验证码", "校验码", "动态码", "动态密码", "动态口令", "确认码", "短信码",
-                                      "安全码", "登录码", "激活码", "授权码", "认证码", "随机码", "密码"};
+                                      "安全码", "登录码", "激活码", "授权码",   "认证码",   "随机码", "密码"};
 constexpr string_view kEnglishCodeWords[] = {"code", "otp", "pin", "passcode", "password"};
 
 // What may stand between a code word and its digits without moving them apart.
-constexpr string_view kSeparators[] = {" ",  "\t", "\xC2\xA0", "　", ":", "：", "为", "是", "【", "】", "[", "]",
-                                       "(",  ")",  "（",       "）", "\"", "“", "”", "'", "‘", "’", "「", "」",
-                                       "#",  "＃", "<",        ">",  "《", "》", "-", "—"};
+constexpr string_view kSeparators[] = {" ",  "\t", "\xC2\xA0", "　", ":",  "：", "为", "是", "【", "】", "[",
+                                       "]",  "(",  ")",        "（", "）", "\"", "“",  "”",  "'",  "‘",  "’",
+                                       "「", "」", "#",        "＃", "<",  ">",  "《", "》", "-",  "—"};
 // Ends of a clause: a code word never labels digits across them.
 constexpr string_view kBreaks[] = {"，", "。", ",", ";", "；", "!", "！", "?", "？", "\n", "\r", "、", "…"};
 
 // Right after digits (blanks allowed between): a date, a time, an amount, a
 // period, a count or a measure.
-constexpr string_view kUnitsAfter[] = {"年", "月", "日", "号", "时", "点", "分", "秒",   "元",   "块",   "角",
-                                       "次", "位", "个", "条", "天", "周", "岁", "人",   "件",   "张",   "倍",
-                                       "折", "万", "千", "百", "亿", "笔", "期", "楼",   "层",   "室",   "米",
-                                       "斤", "克", "%", "％", "℃", "小时", "星期", "毫秒", "公里"};
+constexpr string_view kUnitsAfter[] = {"年", "月", "日", "号", "时", "点",   "分",   "秒",   "元",  "块", "角",
+                                       "次", "位", "个", "条", "天", "周",   "岁",   "人",   "件",  "张", "倍",
+                                       "折", "万", "千", "百", "亿", "笔",   "期",   "楼",   "层",  "室", "米",
+                                       "斤", "克", "%",  "％", "℃",  "小时", "星期", "毫秒", "公里"};
 // Words that start like a unit but are none ("482913点击链接", "分享", "个人").
 constexpr string_view kNotUnits[] = {"点击", "分享", "个人", "人工", "位于", "号码", "条款", "时效", "天天"};
-constexpr string_view kEnglishUnitsAfter[] = {"minutes", "minute", "mins",  "min",   "hours", "hour",     "hrs",
-                                              "hr",      "seconds", "second", "secs", "sec",   "days",     "day",
-                                              "times",   "attempts", "am",    "pm",   "usd",   "rmb",      "cny",
-                                              "yuan",    "dollars", "gb",    "mb",   "kb",    "percent"};
+constexpr string_view kEnglishUnitsAfter[] = {"minutes", "minute",   "mins",   "min",  "hours", "hour",   "hrs",
+                                              "hr",      "seconds",  "second", "secs", "sec",   "days",   "day",
+                                              "times",   "attempts", "am",     "pm",   "usd",   "rmb",    "cny",
+                                              "yuan",    "dollars",  "gb",     "mb",   "kb",    "percent"};
 // Right before digits (blanks allowed between): money, an ordinal, a country code.
 constexpr string_view kSignsBefore[] = {"￥", "¥", "$", "＄", "€", "£", "第", "+", "＋"};
 constexpr string_view kEnglishSignsBefore[] = {
-    "rmb", "cny", "usd", "hk$", "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "sept", "oct",
-    "nov", "dec", "january", "february", "march", "april", "june", "july", "august", "september", "october",
-    "november", "december"};
+    "rmb",   "cny",  "usd",  "hk$",    "jan",       "feb",     "mar",      "apr",     "may",      "jun",
+    "jul",   "aug",  "sep",  "sept",   "oct",       "nov",     "dec",      "january", "february", "march",
+    "april", "june", "july", "august", "september", "october", "november", "december"};
 // Before digits (separators allowed between): the number names something
 // else: an account, card or order ("尾号", "账号", "订单号" all end in "号"),
 // a phone or service number to call, or an account's last digits.
-constexpr string_view kReferencesBefore[] = {"号",   "号码",   "尾数",  "末四位", "后四位", "末4位", "后4位", "账户",
-                                             "帐户", "订单",   "电话",  "致电",   "热线",   "客服",  "拨打",  "咨询",
-                                             "详询", "来电",   "发送至", "发至"};
-constexpr string_view kEnglishReferencesBefore[] = {"ending in", "ending", "ends in", "ends with", "tail",  "card",
-                                                    "acct",      "account", "order", "call",      "tel",   "phone",
-                                                    "ref",       "id"};
+constexpr string_view kReferencesBefore[] = {"号",   "号码", "尾数", "末四位", "后四位", "末4位", "后4位",
+                                             "账户", "帐户", "订单", "电话",   "致电",   "热线",  "客服",
+                                             "拨打", "咨询", "详询", "来电",   "发送至", "发至"};
+constexpr string_view kEnglishReferencesBefore[] = {"ending in", "ending", "ends in", "ends with", "tail",
+                                                    "card",      "acct",   "account", "order",     "call",
+                                                    "tel",       "phone",  "ref",     "id"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -129,7 +129,9 @@ class Text {
     return false;
   }
 
-  bool CodeWordEndsAt(size_t pos) const { return EndsWithAny(pos, kCodeWords) || EnglishWordEndsAny(pos, kEnglishCodeWords); }
+  bool CodeWordEndsAt(size_t pos) const {
+    return EndsWithAny(pos, kCodeWords) || EnglishWordEndsAny(pos, kEnglishCodeWords);
+  }
   bool CodeWordStartsAt(size_t pos) const {
     return StartsWithAny(pos, kCodeWords) || EnglishWordStartsAny(pos, kEnglishCodeWords);
   }
@@ -178,7 +180,7 @@ class Text {
 
 // A number as written: one run of digits, or two runs read as one code.
 struct Number {
-  size_t begin = 0, end = 0;          // the first run
+  size_t begin = 0, end = 0;              // the first run
   size_t secondBegin = 0, secondEnd = 0;  // the second run of a two-group code; empty otherwise
   size_t Digits() const { return (end - begin) + (secondEnd - secondBegin); }
   size_t Last() const { return secondEnd ? secondEnd : end; }
@@ -224,8 +226,10 @@ class Reader {
     for (;;) {
       const char j = t_.At(c.end);
       size_t joiner = 0;
-      if (j == '-' || j == '.' || j == ':' || j == '/' || j == '~' || j == ',') joiner = 1;
-      else if (t_.StartsAt(c.end, "：") || t_.StartsAt(c.end, "～") || t_.StartsAt(c.end, "－")) joiner = 3;
+      if (j == '-' || j == '.' || j == ':' || j == '/' || j == '~' || j == ',')
+        joiner = 1;
+      else if (t_.StartsAt(c.end, "：") || t_.StartsAt(c.end, "～") || t_.StartsAt(c.end, "－"))
+        joiner = 3;
       if (!joiner || !IsDigit(t_.At(c.end + joiner))) break;
       const size_t next = c.end + joiner, nextEnd = t_.RunEnd(next);
       // A comma joins thousands only ("1,280"); "123456,10分钟" is two numbers.
@@ -258,8 +262,12 @@ class Reader {
     }
     if (members >= 3 && allSingle) return end;  // a phone or card number written in groups
     if (members == 2 && allSingle && GroupSized(first.Length()) && GroupSized(second.Length())) {
-      Consider(Number{first.begin, first.end, second.begin, second.end});
-      return end;
+      // "482 913" is one code; "4821 2026年" is a code and a year.
+      const Number pair{first.begin, first.end, second.begin, second.end};
+      if (!InTag(pair.begin) && !Excluded(pair)) {
+        Consider(pair);
+        return end;
+      }
     }
     if (members <= 2) {
       ConsiderChain(first);
@@ -278,8 +286,7 @@ class Reader {
   void ConsiderChain(const Chain& c) {
     if (c.Single()) {
       Consider(Number{c.begin, c.end});
-    } else if (c.runs == 2 && c.dashesOnly && GroupSized(c.firstEnd - c.begin) &&
-               GroupSized(c.end - c.secondBegin)) {
+    } else if (c.runs == 2 && c.dashesOnly && GroupSized(c.firstEnd - c.begin) && GroupSized(c.end - c.secondBegin)) {
       Consider(Number{c.begin, c.firstEnd, c.secondBegin, c.end});
     }
     // Any other chain is a date, a time, an amount, a version or a number to call.

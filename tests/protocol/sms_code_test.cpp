@@ -67,6 +67,7 @@ const std::vector<Sms>& Corpus() {
       {"【某某】您的6位验证码是 093721，5分钟内有效。", "093721"},
       {"【招聘网】验证码：8291（有效期5分钟），如非本人操作，请致电400-820-8820。", "8291"},
       {"【链家】您的验证码为 482 913，请勿泄露。", "482913"},
+      {"【某某】验证码 4821 2026年12月13日前有效", "4821"},
       {"验证码：624810，您正在登录，10分钟内有效。", "624810"},
       {"您的验证码是 8831", "8831"},
       {"570316是您的验证码，请于5分钟内填写。如非本人操作，请忽略本短信。", "570316"},
@@ -158,7 +159,8 @@ const std::vector<Sms>& Corpus() {
       {"Your Discord security code is: 839201", "839201"},
       {"Your LinkedIn verification code is 482910.", "482910"},
       {"Your Netflix verification code is 5829. It expires in 15 minutes.", "5829"},
-      {"Your Airbnb verification code is: 3821. Don't share this code with anyone; we'll never call or text you for it.",
+      {"Your Airbnb verification code is: 3821. Don't share this code with anyone; we'll never call or text you for "
+       "it.",
        "3821"},
       {"<#> Your Signal code: 482-019 Do not share this code\n\ndoDiFGKPO1r", "482019"},
       {"Your Coinbase verification code is: 8492017. Don't share this code with anyone; our employees will never ask "
@@ -193,8 +195,8 @@ TEST(SmsCode, WithoutALabelTheBestRunThenTheFirstRun) {
       {"【某某】4821，10分钟内有效", "4821"},
       {"【某某】您于12月13日登录，482913，请勿泄露", "482913"},
       {"【某某】2026年12月13日 1234 或 482913", "482913"},  // six digits before four
-      {"【某某】订单 99 已发货 4821 58203", "4821"},          // four before five
-      {"【京东】12月5日您的订单已发货", "12"},                 // nothing else: the first run
+      {"【某某】订单 99 已发货 4821 58203", "4821"},        // four before five
+      {"【京东】12月5日您的订单已发货", "12"},              // nothing else: the first run
       {"尾号5203", "5203"},
       {"【京东】欢迎使用", ""},
       {"", ""},
@@ -228,7 +230,10 @@ TEST(SmsCode, HostileTextsGiveACodeOrNothing) {
       {"the code, then thousands of code words", "482913" + words, "482913"},
       {"thousands of labelled single digits", wordsAndDigits, "1"},
       {"thousands of dates", manyNumbers + "验证码：4821", "4821"},
-      {"a lone GBK lead byte before the code", "验证码：\x81" "482913", "482913"},
+      {"a lone GBK lead byte before the code",
+       "验证码：\x81"
+       "482913",
+       "482913"},
       {"a lone GBK lead byte after the code", "验证码：482913\xB5", "482913"},
       {"a lone lead byte at the end", "【京东】\xE9", ""},
       {"the whole SMS in GBK", lanxi::gbk::FromUtf8("【京东】12月5日您正在注册，验证码：8899"), "8899"},
@@ -243,9 +248,9 @@ TEST(SmsCode, HostileTextsGiveACodeOrNothing) {
 // the code is digits only, and a text with a digit always gets a code.
 TEST(SmsCode, AnyTextWithADigitGetsACodeOfDigitsOnly) {
   const std::vector<std::string> pieces = {
-      "验证码", "code", "G-", "【", "】", "[", "]", "1",  "12",  "123", "4567", "-",  ".", ":",  "/",  ",",
-      " ",      "　",   "月", "日", "分钟", "尾号", "*", "\x81", "\xE9", "是", "为", "，", "。", "\n", "<#>", "OTP",
-      "a",      "￥",   "第", "次", "+",   "@",   "#", "号",    "点击"};
+      "验证码", "code", "G-",  "【",  "】", "[",  "]",    "1",    "12", "123",  "4567", "-",  ".",   ":",
+      "/",      ",",    " ",   "　",  "月", "日", "分钟", "尾号", "*",  "\x81", "\xE9", "是", "为",  "，",
+      "。",     "\n",   "<#>", "OTP", "a",  "￥", "第",   "次",   "+",  "@",    "#",    "号", "点击"};
   std::mt19937 random(2026);
   for (int i = 0; i < 20000; ++i) {
     std::string text;

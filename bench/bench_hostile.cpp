@@ -75,11 +75,14 @@ void BM_Regex(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void RegexArgs(benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(Subjects().size()); ++i)
+// Every subject of a list at 10 KB, 100 KB and 1 MB.
+void SizedArgs(benchmark::internal::Benchmark* b, const std::vector<Subject>& subjects) {
+  for (int i = 0; i < static_cast<int>(subjects.size()); ++i)
     for (int bytes : {10 << 10, 100 << 10, 1 << 20}) b->Args({i, bytes});
 }
-BENCHMARK(BM_Regex)->Apply(RegexArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Regex)
+    ->Apply([](benchmark::internal::Benchmark* b) { SizedArgs(b, Subjects()); })
+    ->Unit(benchmark::kMillisecond);
 
 // Texts that cost the SMS code reader most: only digits, code words without
 // end, a code word before every digit, digits between undecodable bytes,
@@ -104,11 +107,9 @@ void BM_SmsCodeHostile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void CodeArgs(benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(CodeSubjects().size()); ++i)
-    for (int bytes : {10 << 10, 100 << 10, 1 << 20}) b->Args({i, bytes});
-}
-BENCHMARK(BM_SmsCodeHostile)->Apply(CodeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmsCodeHostile)
+    ->Apply([](benchmark::internal::Benchmark* b) { SizedArgs(b, CodeSubjects()); })
+    ->Unit(benchmark::kMillisecond);
 
 // A verification SMS of 200 characters with a date, a time, a card tail, an
 // amount, a validity period and a service number around its code.

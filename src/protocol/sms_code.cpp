@@ -41,12 +41,13 @@ constexpr string_view kEnglishUnitsAfter[] = {"minutes", "minute",   "mins",   "
                                               "hr",      "seconds",  "second", "secs", "sec",   "days",   "day",
                                               "times",   "attempts", "am",     "pm",   "usd",   "rmb",    "cny",
                                               "yuan",    "dollars",  "gb",     "mb",   "kb",    "percent"};
-// Right before digits (blanks allowed between): money, an ordinal, a country code.
+// Right before digits (blanks allowed between): money, an ordinal, a country
+// code, a month ("Dec 13").
 constexpr string_view kSignsBefore[] = {"￥", "¥", "$", "＄", "€", "£", "第", "+", "＋"};
-constexpr string_view kEnglishSignsBefore[] = {
-    "rmb",   "cny",  "usd",  "hk$",    "jan",       "feb",     "mar",      "apr",     "may",      "jun",
-    "jul",   "aug",  "sep",  "sept",   "oct",       "nov",     "dec",      "january", "february", "march",
-    "april", "june", "july", "august", "september", "october", "november", "december"};
+constexpr string_view kEnglishSignsBefore[] = {"rmb",  "cny",    "usd",       "jan",      "feb",      "mar",     "apr",
+                                               "may",  "jun",    "jul",       "aug",      "sep",      "sept",    "oct",
+                                               "nov",  "dec",    "january",   "february", "march",    "april",   "june",
+                                               "july", "august", "september", "october",  "november", "december"};
 // Before digits (separators allowed between): the number names something
 // else: an account, card or order ("尾号", "账号", "订单号" all end in "号"),
 // a phone or service number to call, or an account's last digits.

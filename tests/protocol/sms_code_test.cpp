@@ -230,10 +230,7 @@ TEST(SmsCode, HostileTextsGiveACodeOrNothing) {
       {"the code, then thousands of code words", "482913" + words, "482913"},
       {"thousands of labelled single digits", wordsAndDigits, "1"},
       {"thousands of dates", manyNumbers + "验证码：4821", "4821"},
-      {"a lone GBK lead byte before the code",
-       "验证码：\x81"
-       "482913",
-       "482913"},
+      {"a lone GBK lead byte before the code", std::string("验证码：\x81") + "482913", "482913"},
       {"a lone GBK lead byte after the code", "验证码：482913\xB5", "482913"},
       {"a lone lead byte at the end", "【京东】\xE9", ""},
       {"the whole SMS in GBK", lanxi::gbk::FromUtf8("【京东】12月5日您正在注册，验证码：8899"), "8899"},

@@ -1,9 +1,10 @@
-// Hostile-input costs. The client's two regular expressions over 10 KB,
-// 100 KB and 1 MB subjects built to be slow for them (time must grow
-// linearly: after the table the growth factors are printed beside the linear
-// ones, 10 and 100). The cookie store and the request object's cookie jar
-// holding 1,000 and 10,000 cookies: one lookup, and taking in one response's
-// cookies (for the store that includes its one synced file write).
+// Hostile-input costs. The client's two regular expressions, and the SMS
+// code reader, over 10 KB, 100 KB and 1 MB subjects built to be slow for
+// them (time must grow linearly: after the table the growth factors are
+// printed beside the linear ones, 10 and 100); the code reader also on a
+// real 200-character SMS. The cookie store and the request object's cookie
+// jar holding 1,000 and 10,000 cookies: one lookup, and taking in one
+// response's cookies (for the store that includes its one synced file write).
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
@@ -20,6 +21,7 @@
 #include "net/cookie_jar.h"
 #include "net/cookie_store.h"
 #include "net/regex_matcher.h"
+#include "protocol/sms_code.h"
 
 namespace {
 
@@ -73,11 +75,54 @@ void BM_Regex(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void RegexArgs(benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(Subjects().size()); ++i)
+// Every subject of a list at 10 KB, 100 KB and 1 MB.
+void SizedArgs(benchmark::internal::Benchmark* b, const std::vector<Subject>& subjects) {
+  for (int i = 0; i < static_cast<int>(subjects.size()); ++i)
     for (int bytes : {10 << 10, 100 << 10, 1 << 20}) b->Args({i, bytes});
 }
-BENCHMARK(BM_Regex)->Apply(RegexArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Regex)
+    ->Apply([](benchmark::internal::Benchmark* b) { SizedArgs(b, Subjects()); })
+    ->Unit(benchmark::kMillisecond);
+
+// Texts that cost the SMS code reader most: only digits, code words without
+// end, a code word before every digit, digits between undecodable bytes,
+// dates without end, and plain text with the code at its very end.
+const std::vector<Subject>& CodeSubjects() {
+  static const std::vector<Subject> subjects = {
+      {"code_only_digits", nullptr, "7", ""},
+      {"code_code_words", nullptr, "验证码", "：482913"},
+      {"code_labelled_digits", nullptr, "验证码：1234，", ""},
+      {"code_gbk_lead_bytes", nullptr, "1\x81", ""},
+      {"code_dates", nullptr, "12月13日08:15 ", "验证码：4821"},
+      {"code_long_text", nullptr, "您好，这是一条很长的短信。", "验证码：482913"},
+  };
+  return subjects;
+}
+
+void BM_SmsCodeHostile(benchmark::State& state) {
+  const Subject& s = CodeSubjects()[static_cast<size_t>(state.range(0))];
+  const std::string text = Build(s, static_cast<size_t>(state.range(1)));
+  state.SetLabel(s.name);
+  for (auto _ : state) benchmark::DoNotOptimize(lanxi::protocol::ReadSmsCode(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_SmsCodeHostile)
+    ->Apply([](benchmark::internal::Benchmark* b) { SizedArgs(b, CodeSubjects()); })
+    ->Unit(benchmark::kMillisecond);
+
+// A verification SMS of 200 characters with a date, a time, a card tail, an
+// amount, a validity period and a service number around its code.
+void BM_SmsCode200Chars(benchmark::State& state) {
+  const std::string sms =
+      "【招商银行】尊敬的客户，您尾号5203的信用卡于2026年12月13日08:15在京东商城发起一笔网上支付，金额66.00元，"
+      "本次交易的动态验证码为：483920，10分钟内有效，请勿向任何人泄露，银行工作人员不会向您索取。"
+      "如非本人操作，请立即致电95555冻结卡片。您也可以登录招商银行App查看本笔交易的明细。客户服务热线95555，"
+      "感谢您的支持与信任，祝您生活愉快，万事如意！【招商银行】";
+  for (auto _ : state) benchmark::DoNotOptimize(lanxi::protocol::ReadSmsCode(sms));
+  state.SetLabel(std::to_string(sms.size()) + " bytes");
+}
+BENCHMARK(BM_SmsCode200Chars)->Unit(benchmark::kMicrosecond);
 
 // Caps far above the sizes measured, so nothing is dropped.
 void RaiseCookieCaps() {

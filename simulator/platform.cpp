@@ -10,6 +10,7 @@
 #include "core/gbk.h"
 #include "core/text.h"
 #include "net/captcha_cipher.h"
+#include "sms_texts.h"
 
 namespace lanxi::sim {
 
@@ -377,18 +378,8 @@ std::string Platform::MakeSmsLocked(const ProjectInfo& p) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  char date[32];
-  std::snprintf(date, sizeof date, "%d月%d日", tm.tm_mon + 1, tm.tm_mday);
-  switch (rng_() % 4) {
-    case 0:
-      return "【" + p.keyword + "】您的验证码是" + code + "，5分钟内有效，请勿泄露给他人。";
-    case 1:
-      return "【" + p.keyword + "】验证码" + code + "，您正在登录，若非本人操作请忽略本短信。";
-    case 2:
-      return "【" + p.keyword + "】" + date + "您正在注册新账号，验证码：" + code + "，10分钟内有效。";
-    default:
-      return "【" + p.keyword + "】尊敬的用户，您的校验码为" + code + "，请在页面中输入完成验证。";
-  }
+  const auto style = static_cast<unsigned>(rng_() % kSmsStyles);
+  return VerificationSms(style, p.keyword, code, tm, static_cast<unsigned>(rng_()));
 }
 
 void Platform::ArriveLocked(Number& n) {

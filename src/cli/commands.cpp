@@ -13,7 +13,6 @@
 #include "core/login_state.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "net/regex_matcher.h"
 #include "net/web_request.h"
 #include "protocol/endpoints.h"
 #include "protocol/replies.h"
@@ -152,7 +151,6 @@ class Session {
 
   const LoginState& State() const { return state_; }
   CliStore& Store() { return store_; }
-  RegexMatcher& Matcher() { return matcher_; }
 
  private:
   Reply Fetch(const std::string& url, int timeoutMs) {
@@ -213,7 +211,6 @@ class Session {
   CliStore store_;
   LoginState state_;
   WebRequest request_;
-  RegexMatcher matcher_;
 };
 
 struct Project {
@@ -402,7 +399,7 @@ int Wait(const Arguments& args, Context& context, Output& out) {
         continue;
       }
       lastFailure.erase(phone);
-      const protocol::SmsReply reply = protocol::ReadSmsReply(s.Matcher(), r.text);
+      const protocol::SmsReply reply = protocol::ReadSmsReply(r.text);
       if (reply.arrived) {
         out.Result(phone + "\t" + reply.code,
                    JsonLine().Text("event", "code").Text("phone", phone).Text("code", reply.code).Text("sms", reply.sms));

@@ -19,10 +19,8 @@ bool IsFinal(const std::string& status) {
 }
 }  // namespace
 
-std::string ExtractCode(RegexMatcher& matcher, const std::string& sms) { return protocol::SmsCode(matcher, sms); }
-
-PollOutcome ReadPollReply(RegexMatcher& matcher, const std::string& reply) {
-  const protocol::SmsReply r = protocol::ReadSmsReply(matcher, reply);
+PollOutcome ReadPollReply(const std::string& reply) {
+  const protocol::SmsReply r = protocol::ReadSmsReply(reply);
   return {r.status, r.arrived, r.sms, r.code};
 }
 
@@ -67,7 +65,7 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
       request_, protocol::LoggedInUrl(protocol::Api::GetMessage, {project.idText, row->Cell(numcol::kPhone)}),
       Timings().hallRequestMs);
   if (token.StopRequested()) return false;
-  const PollOutcome out = ReadPollReply(matcher_, reply);
+  const PollOutcome out = ReadPollReply(reply);
   // The result is posted: the poller goes on without waiting for the window.
   if (out.arrived && events_.arrived && !out.code.empty()) {
     // One posted job: the hall hears of the code only when the row took it.

@@ -1,17 +1,12 @@
 #include "protocol/sms_reply.h"
 
 #include "core/text.h"
-#include "net/regex_matcher.h"
 #include "protocol/replies.h"
+#include "protocol/sms_code.h"
 
 namespace lanxi::protocol {
 
-std::string SmsCode(RegexMatcher& matcher, const std::string& sms) {
-  matcher.Execute("[0-9][0-9]{0,}", sms);
-  return matcher.MatchText(1);
-}
-
-SmsReply ReadSmsReply(RegexMatcher& matcher, const std::string& reply) {
+SmsReply ReadSmsReply(const std::string& reply) {
   const FieldRecord r(reply);
   SmsReply out;
   if (r.Count() < 3) {
@@ -22,7 +17,7 @@ SmsReply ReadSmsReply(RegexMatcher& matcher, const std::string& reply) {
     // The SMS is everything after the second "|": an SMS may hold "|" itself,
     // and a code after it must not be lost.
     out.sms = reply.substr(reply.find('|', reply.find('|') + 1) + 1);
-    out.code = SmsCode(matcher, out.sms);
+    out.code = ReadSmsCode(out.sms);
   } else {
     out.status = r.Field(3);
   }

@@ -1,12 +1,8 @@
 #pragma once
 // Reading a "GetMessage" reply: whether the SMS has arrived, its text and the
-// verification code in it (the first run of decimal digits), or the server's
-// status text. Shared by every client that polls for SMS.
+// verification code in it (read by ReadSmsCode), or the server's status
+// text. Shared by every client that polls for SMS.
 #include <string>
-
-namespace lanxi {
-class RegexMatcher;
-}
 
 namespace lanxi::protocol {
 
@@ -18,19 +14,16 @@ inline constexpr const char* kServerStopped = "已停止获取原因";  // part 
 inline constexpr const char* kServerArrived = "短信已达到";      // part of a final server status
 }  // namespace sms_phrase
 
-// The first run of decimal digits of `sms`; empty when it has none.
-std::string SmsCode(RegexMatcher& matcher, const std::string& sms);
-
 struct SmsReply {
   bool arrived = false;
   std::string status;  // "短信达到" when arrived, else the server's text (or the whole reply when it is short)
   std::string sms;     // when arrived: everything after the reply's second "|"
-  std::string code;    // when arrived: the code in field 3
+  std::string code;    // when arrived: the verification code of the SMS (ReadSmsCode)
 };
 // Fewer than 3 "|"-fields: the whole reply is the status. Field 1 "1": the
 // SMS arrived, its text is everything after the second "|". Otherwise field 3
 // is the status.
-SmsReply ReadSmsReply(RegexMatcher& matcher, const std::string& reply);
+SmsReply ReadSmsReply(const std::string& reply);
 
 // True while a status means the number still waits for its SMS: empty (a
 // failed poll) or containing "没有收到短信".

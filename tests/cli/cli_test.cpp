@@ -135,8 +135,13 @@ TEST_F(Cli, TakeThreeWaitForTheirCodesAndReleaseThem) {
   EXPECT_EQ(fromCli, phones) << "the numbers printed are the numbers the account holds";
 
   // Two SMS land before the wait starts, the third while it polls.
+  // The codes as a person reads them: after a date and a time, after a card
+  // tail and an amount, written in two groups.
   const std::string codes[] = {"482913", "770011", "123456"};
-  auto sms = [&](size_t i) { return "【京东】您的验证码是" + codes[i] + "，5分钟内有效。"; };
+  const std::string texts[] = {"【京东】您的验证码是482913，5分钟内有效。",
+                               "【京东】12月13日08:15您正在登录，验证码10分钟内有效，验证码：770011。",
+                               "【京东】您尾号5203的账户正在支付66.00元，动态码：123-456，请勿泄露。"};
+  auto sms = [&](size_t i) { return texts[i]; };
   for (size_t i = 0; i < 2; ++i) {
     sim_->SetSmsText(phones[i], sms(i));
     ASSERT_TRUE(sim_->DeliverSmsNow(phones[i]));
@@ -176,7 +181,7 @@ TEST_F(Cli, PlainOutputIsOneResultPerLine) {
   sim_->DeliverSmsNow(phone);
   const Result wait = Run({"wait", phone});
   EXPECT_EQ(wait.rc, 0) << Describe(wait);
-  EXPECT_EQ(wait.out, phone + "\t2026\n") << "the code is the first run of digits";
+  EXPECT_EQ(wait.out, phone + "\t556677\n") << "the code the SMS names, not the year before it";
   const Result blacklist = Run({"blacklist", phone});
   EXPECT_EQ(blacklist.rc, 0) << Describe(blacklist);
   EXPECT_EQ(blacklist.out, phone + "\t已拉黑\n");

@@ -227,6 +227,26 @@ class CodeNoticesTest : public QObject {
     }
   }
 
+  // An SMS that starts with a date, a time and a sender tag with digits: the
+  // list, the notice and the clipboard all get the code it names.
+  void dateFirstSmsGivesItsCodeEverywhere() {
+    SetOptions(true, true, false);
+    Hall h(IniPath());
+    QVERIFY(h.Open());
+    const std::string phone = Take();
+    QVERIFY(!phone.empty());
+    h.page.numbers.Append(phone, NowTakeTime(), "1001");
+    const std::string sms = "【12306】12月13日08:15您正在修改账号，验证码10分钟内有效，验证码：319574，第2次发送。";
+    sim_->SetSmsText(phone, sms);
+    sim_->DeliverSmsNow(phone);
+    QVERIFY2(QTest::qWaitFor([&] { return !h.notices->shown.empty(); }, 10000), Title(h.w).c_str());
+    const std::vector<std::string> shown = h.notices->Take();
+    QVERIFY2(shown == std::vector<std::string>{"验证码 319574 / 京东  " + phone}, shown[0].c_str());
+    QCOMPARE(h.page.numbers.Read(0)->Cell(numcol::kSms), sms);
+    QCOMPARE(h.page.numbers.Read(0)->Cell(numcol::kCode), std::string("319574"));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text().toStdString(), std::string("319574"), 5000);
+  }
+
   // A timed-out row is released exactly once, and says so, however many
   // passes see it; without the option the row is only marked.
   void autoReleaseOncePerRow() {

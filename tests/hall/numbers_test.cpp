@@ -381,7 +381,7 @@ class NumbersTest : public QObject {
         {"【京东】您的验证码是654321，5分钟内有效。", nullptr, sms_text::kArrived,
          "【京东】您的验证码是654321，5分钟内有效。", "654321"},
         {"【京东】12月5日您正在注册，验证码：8899", nullptr, sms_text::kArrived,
-         "【京东】12月5日您正在注册，验证码：8899", "12"},  // the first run of digits
+         "【京东】12月5日您正在注册，验证码：8899", "8899"},  // the code, not the date before it
         {"【京东】欢迎使用", nullptr, sms_text::kArrived, "【京东】欢迎使用", ""},
         {"【京东】码|778899", nullptr, sms_text::kArrived, "【京东】码|778899", "778899"},  // a "|" in the SMS
         {nullptr, "已停止获取原因：号码异常", "已停止获取原因：号码异常", "", ""},
@@ -447,16 +447,15 @@ class NumbersTest : public QObject {
         {"1|13800000000", false, "1|13800000000", "", ""},    // too short: the reply itself, polling ends
         {"1|13800000000|", false, "1|13800000000|", "", ""},  // a final "|" adds no field
         {"0|0|", false, "0|0|", "", ""},
-        {"1|13800000000|验证码 2024 年 887766", true, sms_text::kArrived, "验证码 2024 年 887766", "2024"},
+        {"1|13800000000|验证码 2024 年 887766", true, sms_text::kArrived, "验证码 2024 年 887766", "887766"},
         {"1|13800000000|前|887766", true, sms_text::kArrived, "前|887766", "887766"},  // a "|" inside the SMS
         {"1|13800000000|码|", true, sms_text::kArrived, "码|", ""},
         {"1||abc", true, sms_text::kArrived, "abc", ""},
         {"0|13800000000|还没有收到短信", false, "还没有收到短信", "", ""},
         {"2|13800000000|已停止获取原因：超时|x", false, "已停止获取原因：超时", "", ""},
     };
-    RegexMatcher m;
     for (const auto& c : cases) {
-      const PollOutcome out = ReadPollReply(m, c.reply);
+      const PollOutcome out = ReadPollReply(c.reply);
       QVERIFY2(out.arrived == c.arrived && out.status == c.status && out.sms == c.sms && out.code == c.code,
                (std::string(c.reply) + " -> " + out.status + " / " + out.sms + " / " + out.code).c_str());
     }

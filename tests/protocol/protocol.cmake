@@ -6,3 +6,5 @@ pkg_check_modules(PROTOCOL_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 lanxi_test(protocol_reply_tests SOURCES ${_d}/reply_test.cpp
            DEPS lanxi_protocol lanxi_simulator PkgConfig::PROTOCOL_HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
 target_include_directories(protocol_reply_tests PRIVATE ${PROJECT_SOURCE_DIR})
+# The verification code of an SMS: the corpus, hostile texts and the simulator's SMS plan.
+lanxi_test(protocol_sms_code_tests SOURCES ${_d}/sms_code_test.cpp DEPS lanxi_protocol lanxi_simulator)

@@ -228,7 +228,7 @@ TEST_F(SimulatorTest, SmsArrivesAfterTheDelayAndIsCharged) {
   auto f = SplitText(arrived, "|");
   ASSERT_EQ(f.size(), 3u) << arrived;
   EXPECT_EQ(f[0], "1");
-  EXPECT_TRUE(StartsWith(f[2], "【淘宝】")) << arrived;
+  EXPECT_TRUE(Contains(f[2], "【淘宝】")) << arrived;  // the sender's tag, at the start or the end
   EXPECT_EQ(Get("docking", Demo("Dalance")), "99.50|0.00");
   auto records = SplitText(Get("detail", Demo("yh_mx")), "|");
   ASSERT_EQ(records.size(), 3u);

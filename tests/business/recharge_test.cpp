@@ -546,55 +546,51 @@ class RechargeTest : public QObject {
     }
   }
 
-  // "关闭订单" pressed after the worker has read the payment but before the
-  // window got to show it: the payment is still announced and the balance
-  // read; the closed order's picture stays cleared.
-  void paymentReadBeforeCloseIsStillAnnounced() {
-    Hall h;
-    h.Choose(0);
-    h.Submit("20");
-    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
-    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
-    // The GUI thread handles no events meanwhile, so the result stays queued.
-    for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    QCOMPARE(h.w.Threads().Running(), 0);
-    h.page.closeOrder.Click();
-    QVERIFY(!h.page.paymentCode.HasPicture());
-    QVERIFY(QTest::qWaitFor([&] { return boxes_.Count() == 1 && h.refreshes->load() == 1; }, 20000));
-    QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
-    QVERIFY(!h.page.paymentCode.HasPicture());
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "%.2f", sim_->Balance("demo001"));
-    QCOMPARE(h.w.frame.status.CellText(3), std::string(expected));
-  }
+  // A payment a worker has read is always announced, with the balance read
+  // again, even when before the window got to show the result the order was
+  // closed, or a newer order was presented (its code stays on screen). The
+  // GUI thread handles no events while the worker reads the payment, so the
+  // result waits in the queue behind what the case does. (Which of two
+  // workers' steps the window runs first cannot be chosen from outside, so
+  // the newer order is presented through the page's own step.)
+  void paymentReadIsAlwaysAnnounced() {
+    const QrResult newerCode = CreateQrBmp("newer order", "L", 300, 300);
+    QVERIFY(newerCode.ok);
+    struct Case {
+      const char* name;
+      bool newerOrder;  // else 关闭订单
+    } cases[] = {{"closed", false}, {"newer order presented", true}};
+    for (const Case& c : cases) {
+      sim_->Reset();
+      Hall h;
+      h.Choose(0);
+      h.Submit("20");
+      QVERIFY2(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000),
+               c.name);
+      QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+      for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      QVERIFY2(h.w.Threads().Running() == 0, c.name);
 
-  // An older order whose worker has read the payment while a newer order was
-  // presented before the window showed the older one's result: the payment
-  // is announced and the balance read, and the newer order's code stays on
-  // screen. (Which of two workers' steps the window runs first cannot be
-  // chosen from outside, so the newer order is presented through the
-  // page's own step while the older one's result waits in the queue.)
-  void paidOlderOrderAnnouncedAfterANewerIsPresented() {
-    Hall h;
-    h.Choose(0);
-    h.Submit("20");
-    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
-    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
-    for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    QCOMPARE(h.w.Threads().Running(), 0);
-
-    const std::shared_ptr<PaymentOrder> newer = h.desk->BeginOrder();
-    const QrResult code = CreateQrBmp("newer order", "L", 300, 300);
-    QVERIFY(code.ok);
-    h.desk->Present(newer, code.bmp);
-    QVERIFY(QTest::qWaitFor([&] { return boxes_.Count() == 1 && h.refreshes->load() == 1; }, 20000));
-    QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
-    QCOMPARE(h.Decoded(), std::string("newer order"));
-    QVERIFY(h.desk->OnScreen() == newer);
-    h.desk->Close();
-    QVERIFY(!h.page.paymentCode.HasPicture());
+      std::shared_ptr<PaymentOrder> newer;
+      if (c.newerOrder) {
+        newer = h.desk->BeginOrder();
+        h.desk->Present(newer, newerCode.bmp);
+      } else {
+        h.page.closeOrder.Click();
+      }
+      QVERIFY2(QTest::qWaitFor([&] { return boxes_.Count() == 1 && h.refreshes->load() == 1; }, 20000), c.name);
+      QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%.2f", sim_->Balance("demo001"));
+      QCOMPARE(h.w.frame.status.CellText(3), std::string(expected));
+      if (c.newerOrder) {
+        QCOMPARE(h.Decoded(), std::string("newer order"));
+        QVERIFY(h.desk->OnScreen() == newer);
+        h.desk->Close();
+      }
+      QVERIFY2(!h.page.paymentCode.HasPicture(), c.name);
+    }
   }
 
   // "关闭订单" while the order is still being made: the worker shows

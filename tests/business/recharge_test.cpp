@@ -293,6 +293,21 @@ class RechargeTest : public QObject {
     }
     for (const char* reply : {"充值成功 ", "未支付|充值成功", "", "充值成功\r\n"}) QVERIFY2(!IsPaidReply(reply), reply);
     QVERIFY(IsPaidReply("充值成功"));
+
+    // An empty order reply: the channel is down only when the server
+    // answered; an HTTP error status counts as a failure on the network.
+    struct Empty {
+      RequestFailure failure;
+      int status;
+      std::string message;
+    } empties[] = {
+        {{FailureKind::kNone, ""}, 200, payment_text::kChannelDown},
+        {{FailureKind::kNone, ""}, 204, payment_text::kChannelDown},
+        {{FailureKind::kNone, ""}, 500, "网络连接失败：服务器返回错误 HTTP 500"},
+        {{FailureKind::kRefused, "Connection refused"}, 0, "网络连接失败：服务器拒绝连接"},
+        {{FailureKind::kResolve, "Could not resolve host"}, 0, "网络连接失败：无法解析服务器地址"},
+    };
+    for (const Empty& e : empties) QCOMPARE(EmptyOrderMessage(e.failure, e.status), e.message);
   }
 
   // A QR order the simulator marks paid: the picture box shows a code that

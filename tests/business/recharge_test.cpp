@@ -670,7 +670,10 @@ class RechargeTest : public QObject {
   // the pay service answers at once (the order is presented and the button
   // free again before the second press) or slowly.
   void doublePressMakesOneOrder() {
-    QVERIFY2(doubleClickMs_ > 80, std::to_string(doubleClickMs_).c_str());
+    // A desktop interval of at least a second, so that a loaded machine
+    // cannot stretch the 80 ms between the presses past it.
+    const int interval = std::max(doubleClickMs_, 1000);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
     for (const int delayMs : {0, 300}) {
       sim_->Reset();
       sim_->SetServiceDelayMs("pay", delayMs);
@@ -683,7 +686,7 @@ class RechargeTest : public QObject {
       h.Press();
       QVERIFY(h.WaitPicture());
       QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
-      QTest::qWait(doubleClickMs_ + 100);
+      QTest::qWait(interval + 100);
       QVERIFY2(Requests("sc").size() == 1, std::to_string(Requests("sc").size()).c_str());
       QCOMPARE(sim_->Orders().size(), before + 1);
       h.Close();

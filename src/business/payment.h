@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "net/failure_kind.h"
+
 namespace lanxi {
 
 // Texts the recharge page shows.
@@ -18,10 +20,13 @@ inline constexpr const char* kNotPaid = "没有充值成功";
 inline constexpr const char* kSubmit = "提交订单";          // caption of 超级按钮2 while idle
 inline constexpr const char* kSubmitting = "获取二维码中";  // caption while an order is being made
 // Our own: the payment content could not be shown (too long for a QR code,
-// or the page file could not be written).
+// or the page could not be offered to the browser), the browser did not
+// start (the page's address follows), and what "关闭订单" did.
 inline constexpr const char* kNoQrCode = "无法生成支付二维码，请选择其他通道";
-inline constexpr const char* kNoPageFile = "无法保存支付页面，请选择其他通道";
-inline constexpr const char* kNoBrowser = "无法打开浏览器，请手动打开支付页面：";
+inline constexpr const char* kNoPage = "无法打开支付页面，请选择其他通道";
+inline constexpr const char* kNoBrowser = "无法打开浏览器，请手动在浏览器中打开支付页面：";
+inline constexpr const char* kOrderClosed = "订单已关闭";
+inline constexpr const char* kNoOrder = "没有进行中的订单";
 }  // namespace payment_text
 
 // The smallest amount in yuan an order may have.
@@ -62,12 +67,19 @@ std::string OrderUrl(const std::string& channelId, const std::string& amountText
 // "/cx/": whether the account's order has been paid.
 std::string PaymentResultUrl();
 
+// The message for an order request that brought no payment content: the
+// request failed on the network (no answer, an HTTP error status) gives
+// "网络连接失败：" + why; a server that answered with nothing means the
+// channel is down: "该支付通道维护,请选择其他通道".
+std::string EmptyOrderMessage(const RequestFailure& failure, int status);
+
 // True only for the exact reply "充值成功"; a reply that merely contains it is
 // not a payment.
 bool IsPaidReply(const std::string& reply);
 
 // The whole payment page for a web-page order: the reply as the body of a
 // small UTF-8 HTML document.
+inline constexpr const char* kPaymentPageType = "text/html; charset=utf-8";
 std::string PaymentPageHtml(const std::string& reply);
 
 }  // namespace lanxi

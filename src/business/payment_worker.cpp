@@ -1,7 +1,10 @@
 #include "business/payment_worker.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QStyleHints>
 
+#include "business/browser_opener.h"
 #include "core/gbk.h"
 #include "core/timing.h"
 #include "net/fetch_page.h"
@@ -21,6 +24,19 @@ constexpr int kQrSize = 300;
 
 // ---- the page (GUI thread) ----
 
+bool PaymentDesk::TakeSubmitPress() {
+  const bool wasFree = page_.submitOrder.Enabled();
+  page_.submitOrder.SetEnabled(false);
+  const bool doubled = lastOrderPress_.isValid() &&
+                       lastOrderPress_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  if (!wasFree || doubled) {
+    page_.submitOrder.SetEnabled(wasFree);
+    return false;
+  }
+  lastOrderPress_.start();
+  return true;
+}
+
 PaymentInput PaymentDesk::TakeInput(std::function<void()> refreshBalance) const {
   PaymentInput in;
   in.amountText = page_.amount.Text();
@@ -33,6 +49,7 @@ PaymentInput PaymentDesk::TakeInput(std::function<void()> refreshBalance) const 
 std::shared_ptr<PaymentOrder> PaymentDesk::BeginOrder() {
   page_.submitOrder.SetEnabled(false);
   page_.submitOrder.SetText(payment_text::kSubmitting);
+  page_.pageNote.SetText("");
   auto order = std::make_shared<PaymentOrder>();
   order->number = ++orders_;
   newest_ = order;
@@ -48,12 +65,14 @@ void PaymentDesk::FreeSubmit(PaymentOrder& order) {
 
 void PaymentDesk::StopOrder(const std::shared_ptr<PaymentOrder>& order) {
   if (!order) return;
+  order->over = true;
   order->token.RequestStop();
-  order->page.Remove();
+  order->page.Close();
   FreeSubmit(*order);
 }
 
 void PaymentDesk::Refuse(const std::shared_ptr<PaymentOrder>& order, const std::string& message) {
+  order->over = true;
   FreeSubmit(*order);
   ui::MessageBox(message, ui::StyleOk);
 }
@@ -65,37 +84,46 @@ void PaymentDesk::Present(const std::shared_ptr<PaymentOrder>& order, const std:
   onScreen_ = order;
   page_.paymentCode.SetPictureBytes(qrBmp);  // a web-page order shows no code
   if (!qrBmp.empty()) return;
-  const std::string path = order->page.Path();
-  if (!path.empty() && !OpenInBrowser(path)) ui::MessageBox(payment_text::kNoBrowser + path, ui::StyleOk);
+  const std::string url = order->page.Url();
+  if (!url.empty() && !OpenInBrowser(url)) ui::MessageBox(payment_text::kNoBrowser + url, ui::StyleOk);
 }
 
 void PaymentDesk::ReleaseSubmit(const std::shared_ptr<PaymentOrder>& order) { FreeSubmit(*order); }
 
-void PaymentDesk::End(const std::shared_ptr<PaymentOrder>& order, bool paid) {
+void PaymentDesk::End(const std::shared_ptr<PaymentOrder>& order, bool paid,
+                      const std::function<void()>& refreshBalance) {
+  order->over = true;
   FreeSubmit(*order);
   if (onScreen_ == order) {
     page_.paymentCode.SetPictureBytes({});
     onScreen_ = nullptr;
   }
+  // The balance is read on a thread of its own: the order's worker may have
+  // been stopped already, and a stopped worker's requests end at once.
+  if (paid && refreshBalance) Launch([refreshBalance](const CancelToken&) { refreshBalance(); });
   ui::MessageBox(paid ? payment_text::kPaid : payment_text::kNotPaid, ui::StyleOk);
 }
 
 void PaymentDesk::Close() {
   const auto newest = newest_;
   const auto shown = onScreen_;
+  const bool running = (newest && !newest->over) || shown;
   StopOrder(newest);
   // The code on screen may belong to an older order when the newest one was
   // refused before it showed anything: closing ends the order the user sees.
   if (shown != newest) StopOrder(shown);
   onScreen_ = nullptr;
   page_.paymentCode.SetPictureBytes({});
+  page_.pageNote.SetText(running ? payment_text::kOrderClosed : payment_text::kNoOrder);
 }
 
 // ---- the worker (its own thread) ----
 
-void PaymentWorker::Post(std::function<void(PaymentDesk&, const std::shared_ptr<PaymentOrder>&)> step) const {
-  ui::Post(desk_->Context(), [desk = desk_, order = order_, step = std::move(step)] {
-    if (order->token.StopRequested()) return;  // closed or replaced: nothing more on screen
+void PaymentWorker::Post(std::function<void(PaymentDesk&, const std::shared_ptr<PaymentOrder>&)> step,
+                         bool evenIfStopped) const {
+  ui::Post(desk_->Context(), [desk = desk_, order = order_, step = std::move(step), evenIfStopped] {
+    // Closed or replaced: nothing more on screen.
+    if (order->token.StopRequested() && !evenIfStopped) return;
     step(*desk, order);
   });
 }
@@ -105,26 +133,31 @@ void PaymentWorker::Refuse(const std::string& message) const {
 }
 
 void PaymentWorker::Run(const CancelToken& token) {
-  // The page file goes on every way out, a stop among them.
-  struct RemovePage {
-    PaymentPageFile& page;
-    ~RemovePage() { page.Remove(); }
-  } removePage{order_->page};
+  // The page closes on every way out, a stop among them.
+  struct ClosePage {
+    PageServer& page;
+    ~ClosePage() { page.Close(); }
+  } closePage{order_->page};
 
   if (!AmountAccepted(input_.amountText)) return Refuse(payment_text::kAmountTooLow);
   const std::optional<size_t> chosen = ChooseChannel(input_.selection);
   if (!chosen) return Refuse(payment_text::kNoChannel);
   const PaymentChannel& channel = PaymentChannels()[*chosen];
 
-  // The pay service's reply is GBK text; a failed request gives empty text.
-  const std::string reply = gbk::ToUtf8(FetchPage(OrderUrl(channel.id, input_.amountText)));
+  // The pay service's reply is GBK text; a failed request gives empty text
+  // and tells why.
+  RequestFailure failure;
+  int status = 0;
+  const std::string reply =
+      gbk::ToUtf8(FetchPage(OrderUrl(channel.id, input_.amountText), 0, {}, nullptr, nullptr, nullptr, nullptr,
+                            &status, false, {}, {}, 0, {}, {}, 1, nullptr, true, true, true, &failure));
   if (token.StopRequested()) return;
-  if (reply.empty()) return Refuse(payment_text::kChannelDown);
+  if (reply.empty()) return Refuse(EmptyOrderMessage(failure, status));
 
   if (channel.kind == PaymentKind::WebPage) {
     std::string error;
-    if (!order_->page.Write(PaymentPageHtml(reply), &error))
-      return Refuse(std::string(payment_text::kNoPageFile) + "\n" + error);
+    if (!order_->page.Start(PaymentPageHtml(reply), kPaymentPageType, &error))
+      return Refuse(std::string(payment_text::kNoPage) + "\n" + error);
     Post([](PaymentDesk& desk, const std::shared_ptr<PaymentOrder>& order) { desk.Present(order, {}); });
   } else {
     // Drawn here, off the GUI thread. A reply the encoder cannot take (longer
@@ -138,21 +171,23 @@ void PaymentWorker::Run(const CancelToken& token) {
   Post([](PaymentDesk& desk, const std::shared_ptr<PaymentOrder>& order) { desk.ReleaseSubmit(order); });
 
   // Up to the table's number of result requests, each followed by the pause
-  // unless it brought the payment. A failed request counts as one unpaid reply.
+  // unless it brought the payment. A failed request counts as one unpaid
+  // reply. A payment read is announced even if a stop came meanwhile.
   bool paid = false;
   for (int poll = 0; poll < Timings().paymentPolls; ++poll) {
-    const std::string result = gbk::ToUtf8(FetchPageInet(PaymentResultUrl()));
-    if (token.StopRequested()) return;
-    if (IsPaidReply(result)) {
+    if (IsPaidReply(gbk::ToUtf8(FetchPageInet(PaymentResultUrl())))) {
       paid = true;
       break;
     }
-    if (!ui::PumpDelay(Timings().paymentPollMs)) return;
+    if (token.StopRequested() || !ui::PumpDelay(Timings().paymentPollMs)) return;
   }
 
-  order_->page.Remove();
-  Post([paid](PaymentDesk& desk, const std::shared_ptr<PaymentOrder>& order) { desk.End(order, paid); });
-  if (paid && input_.refreshBalance && !token.StopRequested()) input_.refreshBalance();
+  order_->page.Close();
+  Post([paid, refresh = input_.refreshBalance](PaymentDesk& desk,
+                                               const std::shared_ptr<PaymentOrder>& order) {
+         desk.End(order, paid, refresh);
+       },
+       paid);
 }
 
 }  // namespace lanxi

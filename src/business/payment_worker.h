@@ -1,34 +1,47 @@
 #pragma once
 // PaymentWorker: one recharge order from the amount check to the result, on
 // its own thread. It computes in the background (the checks, the order
-// request, the QR code, the page file, the result polls) and posts what it
-// shows to the window, where PaymentDesk puts it on page 5.
+// request, the QR code, the result polls) and posts what it shows to the
+// window, where PaymentDesk puts it on page 5.
+//
+// A web-page order's page is served to the desktop's browser from the
+// loopback interface (net/page_server.h) for as long as the order runs; no
+// file of it is written. The server closes when the order ends, is closed or
+// is replaced.
 //
 // Stopping: every order carries its worker thread's cancellation token.
-// "关闭订单" stops it on the GUI thread; each posted step tests the token on
-// the GUI thread before it touches anything, so a stopped order shows nothing
-// and changes no control afterwards, even when its worker is still inside a
-// request. The worker holds no lock while it waits, and the order's page
-// file is deleted on every way out.
+// "关闭订单" stops it on the GUI thread; stopping also aborts the worker's
+// request in flight, so nothing waits for the pay service. Each posted step
+// tests the token on the GUI thread before it touches anything, so a stopped
+// order shows nothing and changes no control afterwards, with one
+// exception: a payment the worker has read is always announced ("充值成功"
+// and the balance refreshed), even when the order was closed or replaced
+// meanwhile; the picture and the page of a newer order are not touched.
 //
 // Two live orders: the submit button is free again once an order has been
 // presented, so a second order may start while the first still polls. The
 // pay service answers "/cx/" per account, not per order, so the newest
 // presented order is the one on screen: presenting an order stops the older
-// one quietly (its page file goes, its picture is replaced, no message).
+// one quietly (its page closes, its picture is replaced, no message).
 // An older order that is still on screen, because the newer one was refused
 // before it was presented, runs on and ends as usual.
 // "关闭订单" stops the newest order and, when the code on screen belongs to
 // an older one (the newest was refused), that one as well.
+//
+// One order per click: the press of "提交订单" disables the button before
+// anything else, and a second press within the desktop's double-click
+// interval of the press that made an order is ignored, even when a fast
+// server has presented that order and freed the button in between.
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "business/payment.h"
-#include "business/payment_page_file.h"
 #include "core/cancel.h"
 #include "hall/hall_pages.h"
+#include "net/page_server.h"
 
 namespace lanxi {
 
@@ -36,8 +49,9 @@ namespace lanxi {
 struct PaymentOrder {
   int number = 0;           // orders of this page, counted from 1
   CancelToken token;        // the worker thread's token (GUI thread copy)
-  PaymentPageFile page;     // web-page channels: PaymentPage
+  PageServer page;          // web-page channels: the payment page on the loopback interface
   bool holdsSubmit = true;  // GUI thread: 超级按钮2 is disabled for this order
+  bool over = false;        // GUI thread: refused, ended or stopped
 };
 
 // What the user put into the page when pressing "提交订单".
@@ -51,13 +65,24 @@ struct PaymentInput {
 // except Context().
 class PaymentDesk {
  public:
-  PaymentDesk(RechargePage page, QObject* context) : page_(std::move(page)), context_(context) {}
+  // Starts `body` on a thread of the window; gives the thread's token.
+  using Launcher = std::function<CancelToken(std::function<void(const CancelToken&)> body)>;
+
+  PaymentDesk(RechargePage page, QObject* context, Launcher launch)
+      : page_(std::move(page)), context_(context), launch_(std::move(launch)) {}
 
   const RechargePage& Page() const { return page_; }
   // The window the workers post to; it outlives them (the hall joins its
   // threads before it goes).
   QObject* Context() const { return context_; }
+  CancelToken Launch(std::function<void(const CancelToken&)> body) const { return launch_(std::move(body)); }
 
+  // A press of "提交订单": disables the button first of all, then tells
+  // whether the press makes an order. It does not when the button was
+  // not free (a click queued behind the one that disabled it) or when it
+  // comes within the double-click interval of the press that made the last
+  // order; the button then goes back to the state it had.
+  bool TakeSubmitPress();
   // "提交订单": the form as it is now; then the button disabled with
   // "获取二维码中" and a new order that is the newest from now on. Started
   // gives the order its worker's token.
@@ -69,9 +94,11 @@ class PaymentDesk {
   void Refuse(const std::shared_ptr<PaymentOrder>& order, const std::string& message);
   void Present(const std::shared_ptr<PaymentOrder>& order, const std::string& qrBmp);
   void ReleaseSubmit(const std::shared_ptr<PaymentOrder>& order);
-  void End(const std::shared_ptr<PaymentOrder>& order, bool paid);
+  // Runs for a paid order even when it was stopped: the payment is
+  // announced and `refreshBalance` started on a thread of its own.
+  void End(const std::shared_ptr<PaymentOrder>& order, bool paid, const std::function<void()>& refreshBalance);
 
-  // "关闭订单".
+  // "关闭订单": stops the order and says so in the payment area (透明标签6).
   void Close();
 
   // The order started last and the one whose content is on screen (GUI thread).
@@ -84,6 +111,8 @@ class PaymentDesk {
 
   RechargePage page_;
   QObject* context_;
+  Launcher launch_;
+  QElapsedTimer lastOrderPress_;  // the press that made the last order
   int orders_ = 0;
   std::shared_ptr<PaymentOrder> newest_;
   std::shared_ptr<PaymentOrder> onScreen_;
@@ -98,8 +127,10 @@ class PaymentWorker {
   void Run(const CancelToken& token);
 
  private:
-  // Runs `step` on the GUI thread later, unless the order is stopped by then.
-  void Post(std::function<void(PaymentDesk&, const std::shared_ptr<PaymentOrder>&)> step) const;
+  // Runs `step` on the GUI thread later, unless the order is stopped by then
+  // (or even then, with `evenIfStopped`).
+  void Post(std::function<void(PaymentDesk&, const std::shared_ptr<PaymentOrder>&)> step,
+            bool evenIfStopped = false) const;
   // Finishes the order with a message and the submit button free again.
   void Refuse(const std::string& message) const;
 

@@ -2,24 +2,24 @@
 
 #include <QAbstractButton>
 
-#include "business/payment_page_file.h"
 #include "business/payment_worker.h"
 #include "ui/widgets.h"
 
 namespace lanxi {
 
 std::shared_ptr<PaymentDesk> AttachRecharge(HallWindow& hall) {
-  RemoveStalePaymentPages();
   HallWindow* w = &hall;
   const RechargePage page = hall.recharge;
-  auto desk = std::make_shared<PaymentDesk>(page, w);
+  auto desk = std::make_shared<PaymentDesk>(
+      page, w, [w](std::function<void(const CancelToken&)> body) { return w->Threads().Start(std::move(body)); });
 
   QObject::connect(page.submitOrder.Get(), &QAbstractButton::clicked, w, [w, desk] {
-    // A click queued while the button was being disabled starts nothing.
-    if (!desk->Page().submitOrder.Enabled()) return;
+    // One order per click: the button is disabled before anything else, and
+    // a queued or doubled press starts nothing.
+    if (!desk->TakeSubmitPress()) return;
     PaymentInput input = desk->TakeInput(w->hooks.refreshBalance);
     std::shared_ptr<PaymentOrder> order = desk->BeginOrder();
-    const CancelToken token = w->Threads().Start(
+    const CancelToken token = desk->Launch(
         [desk, order, input = std::move(input)](const CancelToken& t) { PaymentWorker(desk, order, input).Run(t); });
     desk->Started(order, token);
   });

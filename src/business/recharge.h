@@ -10,8 +10,7 @@ namespace lanxi {
 
 class PaymentDesk;
 
-// Connects the page's controls; call once after creating the window. Also
-// deletes the payment pages a previous run left behind when it died. Returns
+// Connects the page's controls; call once after creating the window. Returns
 // the page's state (tests look at it; the window keeps its own reference).
 std::shared_ptr<PaymentDesk> AttachRecharge(HallWindow& hall);
 

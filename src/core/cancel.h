@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace lanxi {
@@ -20,6 +21,7 @@ class CancelToken {
       state_->stopped = true;
     }
     state_->cv.notify_all();
+    state_->source.request_stop();
   }
   bool StopRequested() const {
     std::lock_guard lock(state_->mutex);
@@ -32,12 +34,17 @@ class CancelToken {
       state_->cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return state_->stopped; });
     return !state_->stopped;
   }
+  // For std::stop_callback: work that cannot test the token itself (a
+  // request waiting for its server) is ended by a callback that runs on the
+  // thread asking for the stop, at once when the stop came earlier.
+  std::stop_token StopToken() const { return state_->source.get_token(); }
 
  private:
   struct State {
     std::mutex mutex;
     std::condition_variable cv;
     bool stopped = false;
+    std::stop_source source;
   };
   std::shared_ptr<State> state_;
 };

@@ -47,6 +47,7 @@ struct Timing {
   int paymentQrWaitMs = 50;
   int paymentPollMs = 3000;
   int paymentPolls = 30;
+  int paymentPageIdleMs = 10000;  // payment page server: a browser connection silent this long is dropped
   int balanceMinMs = 7000;
   int balanceMaxMs = 19000;
 

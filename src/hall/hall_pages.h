@@ -121,7 +121,7 @@ struct RechargePage {
   ui::Control divider;          // 分隔条1, decoration
   ui::PictureBox paymentCode;   // 图片框1, the payment QR code
   ui::Timer paymentCodeTimer;   // 时钟1, never started
-  ui::Label pageNote;           // 透明标签6, on the page, never written
+  ui::Label pageNote;           // 透明标签6, on the page over the payment area: what "关闭订单" did
 };
 
 // Page 6 "充值记录".

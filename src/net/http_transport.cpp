@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <stop_token>
 
+#include "core/cancel.h"
 #include "core/config.h"
 #include "core/text.h"
 
@@ -310,7 +313,17 @@ bool HttpTransport::StartSend(std::string_view body, bool hasBody) {
     worker_ = std::thread([this] { RunTransfer(); });
     return true;
   }
+  // On a worker thread, stopping the worker aborts the request in flight:
+  // whoever stops it (closing an order, the hall's end) does not wait for
+  // the server. The callback is gone again before this returns.
+  struct AbortOnStop {
+    HttpTransport* transport;
+    void operator()() const { transport->Abort(); }
+  };
+  std::optional<std::stop_callback<AbortOnStop>> abortOnStop;
+  if (const CancelToken* token = CurrentThreadToken()) abortOnStop.emplace(token->StopToken(), AbortOnStop{this});
   RunTransfer();
+  abortOnStop.reset();
   std::lock_guard lock(shared_->mutex);
   return shared_->error.empty();
 }

@@ -1,19 +1,20 @@
 // Recharge and payment end to end: the real HallWindow on the offscreen
 // platform with page 5 attached, against the platform simulator on loopback.
 // Orders are made on the simulator's pay service, the QR code in the picture
-// box is read back with zbar, the payment page goes through the browser seam,
-// and the simulator marks orders paid through its control or the page's link.
+// box is read back with zbar, a stand-in browser behind the browser seam
+// loads the payment page from its loopback address, and the simulator marks
+// orders paid through its control or the page's link.
 #include "business/recharge.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QStyleHints>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
@@ -21,13 +22,15 @@
 #include <mutex>
 #include <thread>
 
+#include "business/browser_opener.h"
 #include "business/payment.h"
-#include "business/payment_page_file.h"
 #include "business/payment_worker.h"
 #include "core/login_state.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "net/http_transport.h"
 #include "protocol/request.h"
+#include "qr/qr_image.h"
 #include "qr/qr_test_support.h"
 #include "simulator.h"
 #include "support/message_boxes.h"
@@ -56,25 +59,42 @@ std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
 // answered with Ok.
 using Boxes = lanxi::testing::MessageBoxRecorder;
 
-// What the browser seam was asked to open, with the file as it was then.
+// One GET as a browser sends it, on the calling thread: the status and the body.
+std::pair<int, std::string> BrowserGet(const std::string& url) {
+  HttpTransport t;
+  t.SetTimeouts(5000, 5000, 5000, 5000);
+  t.Open("GET", url);
+  t.SetRequestHeader("Accept", "text/html");
+  t.Send();
+  return {t.Status(), t.ResponseBody()};
+}
+
+// A stand-in for the desktop's browser behind the browser seam. Like a real
+// one it returns at once and loads the page on its own thread, through the
+// address it was given; it also asks for a path next to it (the icon a
+// browser looks for), which must not be the page. `starts` false: the
+// browser cannot be started and loads nothing.
 struct Browser {
   std::mutex mutex;
   std::vector<std::string> urls;
-  std::vector<std::string> contents;
-  std::vector<unsigned> modes;
+  std::vector<std::string> pages;    // the page as loaded, "(status N)" when not 200
+  std::vector<int> otherPathStatus;  // status of <origin>/favicon.ico
+  std::vector<std::thread> loads;
+  bool starts = true;
+
   void Install() {
     SetBrowserOpener([this](const std::string& url) {
-      const QString path = QUrl(QString::fromStdString(url)).toLocalFile();
-      QFile f(path);
-      std::string content = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(unreadable)";
-      struct stat st {};
-      const unsigned mode = ::stat(path.toLocal8Bit().constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
-      {
+      std::lock_guard lock(mutex);
+      urls.push_back(url);
+      if (!starts) return false;
+      loads.emplace_back([this, url] {
+        const auto [status, body] = BrowserGet(url);
+        const std::string origin = url.substr(0, url.find('/', std::string("http://").size()));
+        const int other = BrowserGet(origin + "/favicon.ico").first;
         std::lock_guard lock(mutex);
-        urls.push_back(url);
-        contents.push_back(content);
-        modes.push_back(mode);
-      }
+        pages.push_back(status == 200 ? body : "(status " + std::to_string(status) + ")");
+        otherPathStatus.push_back(other);
+      });
       return true;
     });
   }
@@ -82,13 +102,32 @@ struct Browser {
     std::lock_guard lock(mutex);
     return urls.size();
   }
+  size_t Loaded() {
+    std::lock_guard lock(mutex);
+    return pages.size();
+  }
   void Clear() {
+    std::vector<std::thread> running;
+    {
+      std::lock_guard lock(mutex);
+      running.swap(loads);
+    }
+    for (auto& t : running) t.join();
     std::lock_guard lock(mutex);
     urls.clear();
-    contents.clear();
-    modes.clear();
+    pages.clear();
+    otherPathStatus.clear();
+    starts = true;
   }
 };
+
+// Every file below `folder`.
+std::vector<std::string> FilesBelow(const QString& folder) {
+  std::vector<std::string> out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) out.push_back(it.next().toStdString());
+  return out;
+}
 
 // Page 5 of a hall; RefreshBalance is the real balance request into cell 3.
 struct Hall {
@@ -113,10 +152,21 @@ struct Hall {
     const ui::Label labels[] = {page.wechatQrLabel, page.alipayQrLabel, page.wechatWebLabel, page.alipayWebLabel};
     QTest::mouseClick(labels[label].Get(), Qt::LeftButton);
   }
-  void Submit(const std::string& amount) const {
+  // A press of "提交订单" with `amount`. A press within the double-click
+  // interval of the one before would be taken as its second click, so the
+  // helper waits that out as a user pressing again would.
+  void Submit(const std::string& amount) {
     page.amount.SetText(amount);
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (lastPress.isValid() && lastPress.elapsed() <= interval)
+      QTest::qWait(static_cast<int>(interval - lastPress.elapsed()) + 20);
+    Press();
+  }
+  void Press() {
+    lastPress.start();
     QTest::mouseClick(page.submitOrder.Get(), Qt::LeftButton);
   }
+  QElapsedTimer lastPress;
   void Close() const { QTest::mouseClick(page.closeOrder.Get(), Qt::LeftButton); }
   bool WaitIdle() {
     return QTest::qWaitFor([&] { return w.Threads().Running() == 0; }, 20000);
@@ -136,21 +186,15 @@ struct Hall {
   }
 };
 
-std::vector<std::string> PageFiles() {
-  const std::string folder = PaymentPageFolder();
-  std::vector<std::string> out;
-  for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
-    out.push_back(name.toStdString());
-  return out;
-}
-
 }  // namespace
 
 class RechargeTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<sim::Simulator> sim_;
-  QTemporaryDir runtime_;
+  QTemporaryDir home_;  // the user's runtime and cache folders
+  Timing defaults_;
+  int doubleClickMs_ = 0;
   Boxes boxes_;
   Browser browser_;
 
@@ -161,15 +205,28 @@ class RechargeTest : public QObject {
     const auto orders = sim_->Orders();
     return orders.empty() ? std::string() : orders.back().orderId;
   }
+  // Page files anywhere a page could have been written: the user's runtime
+  // and cache folders and the program's folder.
+  std::vector<std::string> PageFiles() const {
+    std::vector<std::string> out;
+    for (const QString& folder : {home_.path(), QCoreApplication::applicationDirPath()})
+      for (const std::string& f : FilesBelow(folder))
+        if (QString::fromStdString(f).endsWith(".html") || QString::fromStdString(f).endsWith(".htm"))
+          out.push_back(f);
+    return out;
+  }
 
  private slots:
   void initTestCase() {
-    QVERIFY(runtime_.isValid());
-    // Payment pages go to the user's runtime folder: here a fresh one.
-    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    QVERIFY(home_.isValid());
+    qputenv("XDG_RUNTIME_DIR", (home_.path() + "/run").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home_.path() + "/cache").toLocal8Bit());
+    QVERIFY(QDir().mkpath(home_.path() + "/run") && QDir().mkpath(home_.path() + "/cache"));
     ui::InstallGuiBlockingWaiter();
     sim_ = std::make_unique<sim::Simulator>();
     QVERIFY(sim_->Start());
+    defaults_ = Timings();
+    doubleClickMs_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
   }
   void init() {
     sim_->Reset();
@@ -180,9 +237,11 @@ class RechargeTest : public QObject {
     s.password = sim_->DemoAccounts()[0].password;
     CurrentLogin().Set(s);
     Timing& t = Timings();
+    t = defaults_;
     t.paymentQrWaitMs = 1;
     t.paymentPollMs = 20;
     t.paymentPolls = 1000000;  // until the test pays or closes; tests of the limit set their own
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClickMs_);
     boxes_.Restart(ui::Ok);
     browser_.Clear();
     browser_.Install();
@@ -190,6 +249,7 @@ class RechargeTest : public QObject {
   void cleanup() {
     ui::SetMessageBoxHandler(nullptr);
     SetBrowserOpener(nullptr);
+    browser_.Clear();
     QVERIFY2(PageFiles().empty(), Join(PageFiles()).c_str());
   }
 
@@ -233,6 +293,21 @@ class RechargeTest : public QObject {
     }
     for (const char* reply : {"充值成功 ", "未支付|充值成功", "", "充值成功\r\n"}) QVERIFY2(!IsPaidReply(reply), reply);
     QVERIFY(IsPaidReply("充值成功"));
+
+    // An empty order reply: the channel is down only when the server
+    // answered; an HTTP error status counts as a failure on the network.
+    struct Empty {
+      RequestFailure failure;
+      int status;
+      std::string message;
+    } empties[] = {
+        {{FailureKind::kNone, ""}, 200, payment_text::kChannelDown},
+        {{FailureKind::kNone, ""}, 204, payment_text::kChannelDown},
+        {{FailureKind::kNone, ""}, 500, "网络连接失败：服务器返回错误 HTTP 500"},
+        {{FailureKind::kRefused, "Connection refused"}, 0, "网络连接失败：服务器拒绝连接"},
+        {{FailureKind::kResolve, "Could not resolve host"}, 0, "网络连接失败：无法解析服务器地址"},
+    };
+    for (const Empty& e : empties) QCOMPARE(EmptyOrderMessage(e.failure, e.status), e.message);
   }
 
   // A QR order the simulator marks paid: the picture box shows a code that
@@ -269,33 +344,64 @@ class RechargeTest : public QObject {
     QCOMPARE(browser_.Count(), size_t(0));
   }
 
-  // A web-page order: the page file holds the reply inside the page's HTML,
-  // is private and goes to the browser seam; the link in it pays the order,
-  // and the file is gone afterwards.
+  // A web-page order: the browser is given a loopback address with a
+  // 128-bit random path and loads from it the reply inside the page's HTML;
+  // any other path there is 404. The link in the page pays the order; once
+  // the order has ended the address answers no more, and no file of the page
+  // was written anywhere.
   void webPageOrderPaidThroughItsLink() {
     Hall h;
     h.Choose(3);  // 支付宝网页跳转支付
     h.Submit("30");
-    QVERIFY(QTest::qWaitFor([&] { return browser_.Count() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return browser_.Loaded() == 1; }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
     const std::string order = NewestOrder();
     QCOMPARE(Requests("sc").at(0).query.at("channel_id"), std::string("58"));
-    const std::string url = browser_.urls[0], content = browser_.contents[0];
-    const std::string path = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
-    QVERIFY2(StartsWith(path, PaymentPageFolder() + "/lanxi-payment-"), path.c_str());
-    QVERIFY2(StartsWith(PaymentPageFolder(), runtime_.path().toStdString()), PaymentPageFolder().c_str());
-    QCOMPARE(browser_.modes[0], 0600u);
+    const std::string url = browser_.urls[0], content = browser_.pages[0];
+    QVERIFY2(QRegularExpression("^http://127\\.0\\.0\\.1:\\d+/[0-9a-f]{32}$").match(QString::fromStdString(url)).hasMatch(),
+             url.c_str());
+    QCOMPARE(browser_.otherPathStatus[0], 404);
     const std::string body = TextBetween(content, "<body>", "</body>");
     QCOMPARE(content, PaymentPageHtml(body));
     QVERIFY2(Contains(body, "岚汐短信验证码平台 - 支付宝充值") && Contains(body, "订单号：" + order), body.c_str());
     QVERIFY(!h.page.paymentCode.HasPicture());
+    QVERIFY2(PageFiles().empty(), Join(PageFiles()).c_str());
 
     const std::string link = TextBetween(body, "href=#引号", "#引号");
     QVERIFY2(Contains(protocol::Request(link, 3000), "支付成功"), link.c_str());
     QVERIFY(h.WaitIdle());
     QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
-    QVERIFY2(!QFile::exists(QString::fromStdString(path)), path.c_str());
-    QCOMPARE(h.refreshes->load(), 1);
+    QCOMPARE(BrowserGet(url).first, 0);  // the order's page is closed
+    QVERIFY(QTest::qWaitFor([&] { return h.refreshes->load() == 1; }, 20000));
+  }
+
+  // When no browser can be started the message names the page's address,
+  // and the address serves the page while the order runs, so the user can
+  // open it by hand; a second order gets an address of its own.
+  void webPageWhenNoBrowserStarts() {
+    Hall h;
+    browser_.starts = false;
+    h.Choose(2);  // 微信网页跳转支付
+    h.Submit("20");
+    QVERIFY(QTest::qWaitFor([&] { return boxes_.Count() == 1; }, 20000));
+    const std::string url = browser_.urls.at(0);
+    QCOMPARE(Join(boxes_.Take()), std::string(payment_text::kNoBrowser) + url + "/0");
+    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
+    const auto [status, page] = BrowserGet(url);
+    QCOMPARE(status, 200);
+    QVERIFY2(Contains(page, "订单号：" + NewestOrder()), page.c_str());
+    QCOMPARE(Requests("sc").at(0).query.at("channel_id"), std::string("167"));
+
+    h.Submit("20");
+    QVERIFY(QTest::qWaitFor([&] { return boxes_.Count() == 1; }, 20000));
+    const std::string second = browser_.urls.at(1);
+    QVERIFY2(second != url, second.c_str());
+    QCOMPARE(BrowserGet(url).first, 0);  // the replaced order's page is closed
+    QCOMPARE(BrowserGet(second).first, 200);
+    h.Close();
+    QCOMPARE(BrowserGet(second).first, 0);
+    QVERIFY(h.WaitIdle());
+    QCOMPARE(Join(boxes_.Take()), std::string(payment_text::kNoBrowser) + second + "/0");
   }
 
   // Orders refused before anything is shown: the message, the button free
@@ -319,8 +425,16 @@ class RechargeTest : public QObject {
         {"19.99", "19.99", 2, nullptr, tooLow, 0},
         {"channel down", "20", 0, [this] { sim_->SetChannelDown("1010", true); },
          std::string(payment_text::kChannelDown) + "/0", 1},
+        // An order request that failed on the network says so; only a
+        // server that answered with nothing means the channel is down.
         {"pay service down", "20", 3, [this] { sim_->SetServiceDown("pay", true); },
-         std::string(payment_text::kChannelDown) + "/0", 0},
+         "网络连接失败：服务器拒绝连接/0", 0},
+        {"pay service silent", "20", 0,
+         [this] {
+           Timings().pageFetchMs = 300;
+           sim_->SetServiceDelayMs("pay", 5000);
+         },
+         "网络连接失败：连接超时/0", 1},
         {"reply too long for a QR code", "20", 1, [this] { sim_->SetOrderReply(std::string(5000, 'x')); },
          payment_text::kNoQrCode, 1},
         {"reply of blanks only", "20", 1, [this] { sim_->SetOrderReply("   "); }, payment_text::kNoQrCode, 1},
@@ -329,6 +443,7 @@ class RechargeTest : public QObject {
     for (const Case& c : cases) {
       sim_->Reset();
       sim_->SetServiceDown("pay", false);
+      Timings().pageFetchMs = defaults_.pageFetchMs;
       if (c.setUp) c.setUp();
       if (c.label >= 0) h.Choose(c.label);
       h.Submit(c.amount);
@@ -344,6 +459,7 @@ class RechargeTest : public QObject {
       QCOMPARE(browser_.Count(), size_t(0));
     }
     sim_->SetServiceDown("pay", false);
+    sim_->Reset();
   }
 
   // Amounts that pass by their integer part are sent exactly as typed.
@@ -423,33 +539,73 @@ class RechargeTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
       h.Close();
       QVERIFY(!h.page.paymentCode.HasPicture());
-      QVERIFY2(PageFiles().empty(), Join(PageFiles()).c_str());
+      QCOMPARE(h.page.pageNote.Text(), std::string(payment_text::kOrderClosed));
+      if (label == 2) QCOMPARE(BrowserGet(browser_.urls.at(0)).first, 0);  // the page is closed with the order
       QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
       QVERIFY(h.WaitIdle());
       QTest::qWait(50);  // anything the worker had posted has run by now
       QCOMPARE(Join(boxes_.Take()), std::string());
       QCOMPARE(h.refreshes->load(), 0);
       QCOMPARE(h.Submit(), std::string("提交订单 on"));
+      // The next order clears the note; closing when nothing runs says so.
+      h.Choose(1);
+      h.Submit("20");
+      QCOMPARE(h.page.pageNote.Text(), std::string());
+      QVERIFY(h.WaitPicture());
+      h.Close();
+      QCOMPARE(h.page.pageNote.Text(), std::string(payment_text::kOrderClosed));
+      h.Close();
+      QCOMPARE(h.page.pageNote.Text(), std::string(payment_text::kNoOrder));
+      QVERIFY(h.WaitIdle());
+      QCOMPARE(Join(boxes_.Take()), std::string());
     }
   }
 
-  // "关闭订单" pressed after the worker has posted its result but before the
-  // window got to show it: the result is not shown.
-  void closeBeforeThePostedResultIsShown() {
-    Hall h;
-    h.w.hooks.refreshBalance = [n = h.refreshes] { ++*n; };  // needs nothing from the GUI thread
-    h.Choose(0);
-    h.Submit("20");
-    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000));
-    QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
-    // The GUI thread handles no events meanwhile, so the result stays queued.
-    for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    QCOMPARE(h.w.Threads().Running(), 0);
-    h.page.closeOrder.Click();
-    QTest::qWait(50);
-    QCOMPARE(Join(boxes_.Take()), std::string());
-    QVERIFY(!h.page.paymentCode.HasPicture());
+  // A payment a worker has read is always announced, with the balance read
+  // again, even when before the window got to show the result the order was
+  // closed, or a newer order was presented (its code stays on screen). The
+  // GUI thread handles no events while the worker reads the payment, so the
+  // result waits in the queue behind what the case does. (Which of two
+  // workers' steps the window runs first cannot be chosen from outside, so
+  // the newer order is presented through the page's own step.)
+  void paymentReadIsAlwaysAnnounced() {
+    const QrResult newerCode = CreateQrBmp("newer order", "L", 300, 300);
+    QVERIFY(newerCode.ok);
+    struct Case {
+      const char* name;
+      bool newerOrder;  // else 关闭订单
+    } cases[] = {{"closed", false}, {"newer order presented", true}};
+    for (const Case& c : cases) {
+      sim_->Reset();
+      Hall h;
+      h.Choose(0);
+      h.Submit("20");
+      QVERIFY2(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on" && !Requests("cx").empty(); }, 20000),
+               c.name);
+      QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+      for (int waited = 0; h.w.Threads().Running() != 0 && waited < 20000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      QVERIFY2(h.w.Threads().Running() == 0, c.name);
+
+      std::shared_ptr<PaymentOrder> newer;
+      if (c.newerOrder) {
+        newer = h.desk->BeginOrder();
+        h.desk->Present(newer, newerCode.bmp);
+      } else {
+        h.page.closeOrder.Click();
+      }
+      QVERIFY2(QTest::qWaitFor([&] { return boxes_.Count() == 1 && h.refreshes->load() == 1; }, 20000), c.name);
+      QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%.2f", sim_->Balance("demo001"));
+      QCOMPARE(h.w.frame.status.CellText(3), std::string(expected));
+      if (c.newerOrder) {
+        QCOMPARE(h.Decoded(), std::string("newer order"));
+        QVERIFY(h.desk->OnScreen() == newer);
+        h.desk->Close();
+      }
+      QVERIFY2(!h.page.paymentCode.HasPicture(), c.name);
+    }
   }
 
   // "关闭订单" while the order is still being made: the worker shows
@@ -483,6 +639,7 @@ class RechargeTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return h.w.Threads().Running() == 1; }, 20000));  // the older one ended
     QVERIFY(!h.page.paymentCode.HasPicture());
     QVERIFY(sim_->MarkOrderPaid(NewestOrder()));
+    QVERIFY(QTest::qWaitFor([&] { return h.refreshes->load() == 1; }, 20000));
     QVERIFY(h.WaitIdle());
     QTest::qWait(50);
     QCOMPARE(Join(boxes_.Take()), std::string("充值成功/0"));
@@ -509,29 +666,94 @@ class RechargeTest : public QObject {
     QCOMPARE(Join(boxes_.Take()), std::string());
   }
 
-  // Page files of a process that died are deleted at the next start; those
-  // of running processes and other files stay.
-  void stalePagesOfDeadProcessesAreDeleted() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    QVERIFY(child > 0);
-    ::waitpid(child, nullptr, 0);
-    const QString folder = QString::fromStdString(PaymentPageFolder());
-    QVERIFY(!folder.isEmpty());
-    struct stat st {};
-    QCOMPARE(::stat(folder.toLocal8Bit().constData(), &st), 0);
-    QCOMPARE(st.st_mode & 0777, 0700u);
-    const QString dead = QString("lanxi-payment-%1-AbC123.html").arg(child);
-    const QString alive = QString("lanxi-payment-%1-XyZ789.html").arg(::getppid());
-    const QString other = "notes.html";
-    for (const QString& name : {dead, alive, other}) {
-      QFile f(folder + "/" + name);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write("<p>x</p>");
+  // One order per click: two presses 80 ms apart make one order, whether
+  // the pay service answers at once (the order is presented and the button
+  // free again before the second press) or slowly.
+  void doublePressMakesOneOrder() {
+    // A desktop interval of at least a second, so that a loaded machine
+    // cannot stretch the 80 ms between the presses past it.
+    const int interval = std::max(doubleClickMs_, 1000);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
+    for (const int delayMs : {0, 300}) {
+      sim_->Reset();
+      sim_->SetServiceDelayMs("pay", delayMs);
+      Hall h;
+      const size_t before = sim_->Orders().size();
+      h.Choose(1);
+      h.page.amount.SetText("20");
+      h.Press();
+      QTest::qWait(80);
+      h.Press();
+      QVERIFY(h.WaitPicture());
+      QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
+      QTest::qWait(interval + 100);
+      QVERIFY2(Requests("sc").size() == 1, std::to_string(Requests("sc").size()).c_str());
+      QCOMPARE(sim_->Orders().size(), before + 1);
+      h.Close();
+      QVERIFY(h.WaitIdle());
+      QCOMPARE(Join(boxes_.Take()), std::string());
     }
-    { Hall h; }  // attaching the page cleans up
-    QCOMPARE(Join(PageFiles()), Join({alive.toStdString(), other.toStdString()}));
-    for (const QString& name : {alive, other}) QVERIFY(QFile::remove(folder + "/" + name));
+  }
+
+  // The interval is the desktop's: with a long one, a second press after the
+  // order was presented is still ignored and leaves the button free; with a
+  // short one, the next press makes the next order.
+  void doublePressFollowsTheDesktopInterval() {
+    Hall h;
+    h.Choose(1);
+    h.page.amount.SetText("20");
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);
+    h.Press();
+    QVERIFY(h.WaitPicture());
+    QVERIFY(QTest::qWaitFor([&] { return h.Submit() == "提交订单 on"; }, 20000));
+    h.Press();
+    QCOMPARE(h.Submit(), std::string("提交订单 on"));
+    QTest::qWait(100);
+    QCOMPARE(Requests("sc").size(), size_t(1));
+
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
+    QTest::qWait(20);
+    h.Press();
+    QVERIFY(QTest::qWaitFor([&] { return Requests("sc").size() == 2; }, 20000));
+    h.Close();
+    QVERIFY(h.WaitIdle());
+    QCOMPARE(Join(boxes_.Take()), std::string());
+  }
+
+  // The hall goes within a second while a worker waits for a pay service
+  // that does not answer, whether in the order request or in a result poll:
+  // stopping the worker aborts its request.
+  void hallEndsAtOnceDuringSlowRequests() {
+    struct Case {
+      const char* name;
+      int label;
+      bool presentFirst;  // the order is made before the service goes slow
+    } cases[] = {{"order request", 0, false}, {"result poll, QR order", 1, true}, {"result poll, web order", 3, true}};
+    for (const Case& c : cases) {
+      sim_->Reset();
+      Timings().pageFetchMs = 60000;
+      Timings().inetPageFetchMs = 60000;
+      auto h = std::make_unique<Hall>();
+      h->Choose(c.label);
+      if (!c.presentFirst) sim_->SetServiceDelayMs("pay", 60000);
+      h->Submit("20");
+      if (c.presentFirst) {
+        QVERIFY2(QTest::qWaitFor([&] { return h->Submit() == "提交订单 on"; }, 20000), c.name);
+        sim_->SetServiceDelayMs("pay", 60000);
+        sim_->ClearRequestLog();
+      }
+      QVERIFY2(QTest::qWaitFor([&] { return sim_->MostInFlight("pay") >= 1; }, 20000), c.name);
+      QTest::qWait(100);  // well inside the request
+      QElapsedTimer gone;
+      gone.start();
+      h.reset();
+      const qint64 ms = gone.elapsed();
+      sim_->SetServiceDelayMs("pay", 0);
+      // The hall must go within a second; the bound leaves room for a loaded
+      // machine and is still far below the 60 s a waiting request would take.
+      QVERIFY2(ms < 3000, (std::string(c.name) + ": " + std::to_string(ms) + " ms").c_str());
+      QCOMPARE(Join(boxes_.Take()), std::string());
+    }
   }
 };
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 
+#include "core/cancel.h"
 #include "core/timing.h"
 #include "net/cookie_store.h"
 #include "net/web_request.h"
@@ -245,6 +247,56 @@ TEST(FetchPage, RedirectsStatusAndTimeouts) {
   EXPECT_LT(ms, 2500) << "the page fetch time-out bounds a silent server";
   EXPECT_EQ(failure.kind, FailureKind::kTimedOut) << failure.detail;
   EXPECT_NE(failure.detail, "");
+}
+
+// A fetch on a worker thread ends as soon as the worker is stopped, long
+// before the server's silence would end it; a worker stopped before its
+// fetch starts sends nothing that waits.
+TEST(FetchPage, StoppingTheWorkerAbortsTheFetchInFlight) {
+  testing::SilentServer silent;
+  const Timing saved = Timings();
+  Timings().pageFetchMs = 20000;
+  Timings().inetPageFetchMs = 20000;
+  struct Case {
+    const char* name;
+    std::function<std::string(RequestFailure*)> fetch;
+  } cases[] = {
+      {"FetchPage",
+       [&](RequestFailure* f) {
+         return FetchPage(silent.Url(), 0, {}, nullptr, nullptr, nullptr, nullptr, nullptr, false, {}, {}, 0, {}, {},
+                          1, nullptr, true, true, true, f);
+       }},
+      {"FetchPageInet",
+       [&](RequestFailure* f) {
+         return FetchPageInet(silent.Url(), 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, {}, true, true,
+                              true, f);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool stopFirst : {false, true}) {
+      std::promise<void> started;
+      std::string body = "<not ended>";
+      RequestFailure failure;
+      WorkerThread worker;
+      worker.Start([&](const CancelToken& token) {
+        if (stopFirst) token.RequestStop();
+        started.set_value();
+        body = c.fetch(&failure);
+      });
+      started.get_future().wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(stopFirst ? 0 : 200));  // the request is out
+      const auto before = std::chrono::steady_clock::now();
+      auto joined = std::async(std::launch::async, [&] { worker.StopAndJoin(); });
+      const bool ended = joined.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+      EXPECT_TRUE(ended) << c.name << ": still waiting for the server after the stop";
+      joined.wait();
+      EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10)) << c.name;
+      EXPECT_EQ(body, "") << c.name;
+      EXPECT_EQ(failure.kind, FailureKind::kAborted) << c.name << (stopFirst ? " stopped first: " : ": ")
+                                                     << failure.detail;
+    }
+  }
+  Timings() = saved;
 }
 
 TEST(FetchPage, HttpsChecksCertificates) {

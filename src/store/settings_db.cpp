@@ -51,6 +51,15 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// True when `path` itself (not what a link points to) is a regular file.
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The most bytes a field file may hold: the `[limits] fieldBytes` setting.
+size_t FieldLimit() { return static_cast<size_t>(std::max(1LL, AppLimits().fieldBytes)); }
+
 // How reading a field file went.
 enum class ReadResult {
   kRead,     // `out` holds the whole file
@@ -176,7 +185,7 @@ void MakeRecordFolders(const std::string& tableFolder, const std::string& record
 // too large) fails at once.
 bool ReadWithRetries(const std::string& path, size_t minSize, std::string& bytes) {
   const Timing& timing = Timings();
-  const size_t limit = static_cast<size_t>(std::max(1LL, AppLimits().fieldBytes));
+  const size_t limit = FieldLimit();
   for (int attempt = 1; attempt <= timing.storeReads; ++attempt) {
     const ReadResult result = ReadFieldFile(path, limit, bytes);
     if (result == ReadResult::kRefused) break;
@@ -342,10 +351,17 @@ bool SettingsDb::DeleteField(std::string_view table, std::string_view id, std::s
   if (!CheckRecord(table, id, field, nullptr, folder, err)) return false;
   if (!PlainName(field)) return false;
   const std::string path = folder + std::string(field) + kFieldSuffix;
-  // Overwrite the value before the file goes, so its content does not linger on disk.
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  // Only a field file is removed: a link, a FIFO, a folder or any other
+  // special file in its place is left alone and the delete fails at once.
+  if (!IsRegularFile(path)) return false;
+  // Overwrite the value before the file goes, so its content does not linger
+  // on disk. The open neither follows a link nor blocks (a FIFO swapped in
+  // after the check), and the truncation happens only once the descriptor is
+  // known to be a regular file; a file of any size is emptied in one step.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd >= 0) {
-    WriteAll(fd, gbk::FromUtf8("空"));
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0) WriteAll(fd, gbk::FromUtf8("空"));
     ::close(fd);
   }
   return ::unlink(path.c_str()) == 0;
@@ -375,9 +391,15 @@ bool SettingsDb::WriteValue(std::string_view table, std::string_view id, std::st
   if (!CheckRecord(table, id, field, emptyIdText, folder, err)) return false;
   if (refuseEmpty && bytes.empty()) return Fail(err, "禁止空数据"), false;
   if (!PlainName(field)) return Fail(err, "写入失败"), false;
+  // A value the readers would refuse is not written.
+  if (bytes.size() > FieldLimit()) return Fail(err, "写入失败"), false;
   // The table folder itself must exist already.
   MakeRecordFolders(TableFolder(table), folder);
   const std::string path = folder + std::string(field) + kFieldSuffix;
+  // A link, a FIFO, a folder or another special file where the field file
+  // belongs is not replaced: the write fails at once, without the retries
+  // meant for a file that is being replaced by another writer.
+  if (Exists(path) && !IsRegularFile(path)) return Fail(err, "写入失败"), false;
   const Timing& timing = Timings();
   for (int attempt = 1; attempt <= timing.storeWrites; ++attempt) {
     if (!pauseAfterFailure) std::this_thread::yield();

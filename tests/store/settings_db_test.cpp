@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -311,6 +312,108 @@ TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   EXPECT_FALSE(db_.ReadText("商户信息", "用户", "用户", value, &err));
   EXPECT_EQ(err, "读取失败");
   SetAppConfig(saved);
+}
+
+// Writes and deletes keep the reads' rules: a link, a FIFO or a folder where
+// the field file belongs is refused at once (no hang on the FIFO, no retries,
+// nothing written through the link, nothing removed), and a value the reads
+// would refuse as too large is not written. A regular file past the limit is
+// still replaced by a write and removed by a delete.
+TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
+  Timings().storeRetryMs = 2;
+  Timings().storeWrites = 1000;  // retrying would take two seconds
+  ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
+  const std::string file = Table() + "211195/187167/用户.数据";
+  const std::string outside = dir_ + "/outside";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"symlink", [&] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
+      {"dangling symlink", [&] { ASSERT_EQ(::symlink((dir_ + "/none").c_str(), file.c_str()), 0); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"folder", [&] { ASSERT_TRUE(fs::create_directory(file)); }},
+  };
+  using Op = std::function<bool(std::string*)>;
+  const struct {
+    const char* name;
+    Op call;
+    const char* err;
+  } ops[] = {
+      {"WriteText", [&](std::string* e) { return db_.WriteText("商户信息", "用户", "用户", "new", e); }, "写入失败"},
+      {"WriteInt", [&](std::string* e) { return db_.WriteInt("商户信息", "用户", "用户", 7, e); }, "写入失败"},
+      {"DeleteField", [&](std::string* e) { return db_.DeleteField("商户信息", "用户", "用户", e); }, "unchanged"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& op : ops) {
+      std::error_code ec;
+      fs::remove_all(file, ec);
+      PutFile(outside, "secret|value");
+      c.plant();
+      const auto type = fs::symlink_status(file).type();
+      std::string err = "unchanged";
+      const auto begin = std::chrono::steady_clock::now();
+      auto done = std::async(std::launch::async, [&] { return op.call(&err); });
+      if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << op.name << " on a " << c.name << " hangs";
+        const int unblock = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);  // lets a writer blocked on the FIFO go
+        done.wait();
+        if (unblock >= 0) ::close(unblock);
+      }
+      EXPECT_FALSE(done.get()) << op.name << " on a " << c.name;
+      EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << op.name << " on a " << c.name;
+      EXPECT_EQ(err, op.err) << op.name << " on a " << c.name;
+      EXPECT_EQ(fs::symlink_status(file).type(), type) << op.name << " on a " << c.name << ": left as it was";
+      EXPECT_EQ(FileBytes(outside), "secret|value") << op.name << " on a " << c.name;
+    }
+  }
+
+  // Size: a value past the limit is refused; a file past it is replaced or removed.
+  const Config saved = AppConfig();
+  Config config = saved;
+  config.limits.fieldBytes = 10;
+  SetAppConfig(config);
+  std::error_code ec;
+  fs::remove_all(file, ec);
+  std::string err;
+  EXPECT_FALSE(db_.WriteBytes("商户信息", "用户", "用户", "0123456789A", &err));
+  EXPECT_EQ(err, "写入失败");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(db_.WriteBytes("商户信息", "用户", "用户", "0123456789", &err)) << err;
+  PutFile(file, std::string(100, 'v'));
+  EXPECT_TRUE(db_.WriteBytes("商户信息", "用户", "用户", "short", &err)) << err;
+  EXPECT_EQ(FileBytes(file), "short");
+  PutFile(file, std::string(100, 'v'));
+  EXPECT_TRUE(db_.DeleteField("商户信息", "用户", "用户"));
+  EXPECT_FALSE(fs::exists(file));
+  SetAppConfig(saved);
+}
+
+// Two writers of one field: each value read back is one of the values
+// written, whole, and the last write stands.
+TEST_F(SettingsDbTest, ConcurrentWritersNeverTearAValue) {
+  const std::string a(4000, 'a'), b(6000, 'b');
+  std::atomic<bool> torn{false};
+  auto writer = [&](const std::string& value) {
+    SettingsDb own = db_;
+    for (int i = 0; i < 200; ++i) own.WriteBytes("商户信息", "共享", "f", value);
+  };
+  std::thread one(writer, a), two(writer, b);
+  std::thread reader([&] {
+    SettingsDb own = db_;
+    for (int i = 0; i < 400; ++i) {
+      std::string v;
+      if (own.ReadBytes("商户信息", "共享", "f", v) && v != a && v != b) torn = true;
+    }
+  });
+  one.join();
+  two.join();
+  reader.join();
+  EXPECT_FALSE(torn) << "a read saw a value no writer wrote";
+  ASSERT_TRUE(db_.WriteBytes("商户信息", "共享", "f", "last"));
+  std::string v;
+  ASSERT_TRUE(db_.ReadBytes("商户信息", "共享", "f", v));
+  EXPECT_EQ(v, "last");
 }
 
 // Temporary files of writes cut short by a crash go when the library is

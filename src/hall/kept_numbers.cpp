@@ -132,7 +132,8 @@ bool DecodeKeptNumbers(const std::string& account, std::string_view bytes, std::
     KeptNumber r{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
     if (r.phone.empty()) return why = line + " has no number", false;
     if (!ReadTakeTime(r.takenAt)) return why = line + " has no time taken", false;
-    if (!IsDigits(r.projectId) || !IsDigits(r.rowNumber)) return why = line + " has a bad project id or row number", false;
+    if (!IsDigits(r.projectId) || !IsDigits(r.rowNumber))
+      return why = line + " has a bad project id or row number", false;
     rows.push_back(std::move(r));
   }
   return true;
@@ -217,7 +218,9 @@ void NumberKeeper::Flush() {
   bool ok;
   if (pending_.empty()) {
     std::string left;
-    ok = db_.DeleteField(kTable, account_, kField, &err) || (!db_.ReadBytes(kTable, account_, kField, left, &err) && err == "不存在");
+    // A field that is gone already is what the delete wanted.
+    ok = db_.DeleteField(kTable, account_, kField, &err) ||
+         (!db_.ReadBytes(kTable, account_, kField, left, &err) && err == "不存在");
     if (!ok) err = "the field could not be removed";
   } else {
     ok = db_.WriteBytes(kTable, account_, kField, pending_, &err);

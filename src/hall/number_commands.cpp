@@ -57,7 +57,7 @@ TakeFilters ReadTakeFilters(const NumbersPage& page) {
 }
 
 int ReadTakeCount(const std::string& text) {
-  if (text.empty() || !IsDigits(text)) return -1;
+  if (!IsDigits(text)) return -1;
   const size_t first = std::min(text.find_first_not_of('0'), text.size());
   if (text.size() - first > 2) return kMaxTake + 1;
   const int n = ToInt(text);
@@ -66,7 +66,8 @@ int ReadTakeCount(const std::string& text) {
 
 std::string ReleaseAllQuestion(int count, bool blacklist) {
   const std::string n = std::to_string(count);
-  return blacklist ? "确定将全部" + n + "个号码加黑？加黑后无法再取到这些号码。" : "确定释放全部" + n + "个号码？";
+  if (blacklist) return "确定将全部" + n + "个号码加黑？加黑后无法再取到这些号码。";
+  return "确定释放全部" + n + "个号码？";
 }
 
 std::optional<int> BeginBatchTake(const NumbersPage& page) {

@@ -216,6 +216,7 @@ class NumbersTest : public QObject {
       const char* query;  // expected "operator|region|card|loop" of every take
       const char* reason = nullptr;  // when set: the status bar's failure cell afterwards
     };
+    const std::string badCount = number_text::kBadCount + std::string("/32 on");
     const std::vector<Case> cases = {
         {"联通 默认 虚拟卡", "3", 2, 0, 2, "", Case::Normal, 3, 3, 1, "", "2||2|"},
         {"移动 广东 默认", "1", 1, 26, 0, "", Case::Normal, 1, 1, 1, "", "1|广东||"},
@@ -229,14 +230,14 @@ class NumbersTest : public QObject {
          number_text::kTooMany + std::string("/32 on"), ""},
         // A count that is not a whole number is refused before anything is
         // released: the held number (and its code) stays.
-        {"count of letters", "abc", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"count in Chinese", "五个", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"count empty", "", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"count with blanks", " 3 ", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"count with a sign", "+3", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"negative count", "-1", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"count with a fraction", "2.0", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
-        {"count in wide digits", "３", 0, 0, 0, "", Case::Normal, 1, 0, 0, number_text::kBadCount + std::string("/32 on"), ""},
+        {"count of letters", "abc", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count in Chinese", "五个", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count empty", "", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count with blanks", " 3 ", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count with a sign", "+3", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"negative count", "-1", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count with a fraction", "2.0", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count in wide digits", "３", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
         // 0 runs the release phase and takes nothing; leading zeros are still a whole number.
         {"count 0", "0", 0, 0, 0, "", Case::Normal, 0, 0, 1, "", ""},
         {"count with leading zeros", "002", 0, 0, 0, "", Case::Normal, 2, 2, 1, "", "|||"},

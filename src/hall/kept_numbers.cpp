@@ -161,32 +161,33 @@ void NumberKeeper::Note(const std::string& what) const {
   protocol::LogNote("kept numbers of " + account_ + ": " + what);
 }
 
+std::vector<KeptNumber> NumberKeeper::ReadKept() {
+  std::string bytes, err, why;
+  std::vector<KeptNumber> rows;
+  if (!db_.ReadBytes(kTable, account_, kField, bytes, &err)) {
+    // Missing is the usual case; anything else is a link, a FIFO, a folder
+    // or a file past the store's limit.
+    if (err != "不存在") Note("the store refused the list (" + err + "); the numbers list starts empty");
+    return {};
+  }
+  if (!DecodeKeptNumbers(account_, bytes, rows, why)) {
+    Note(why + "; the numbers list starts empty");
+    return {};
+  }
+  written_ = bytes;
+  return rows;
+}
+
 void NumberKeeper::Restore() {
-  if (OpenStore()) {
-    std::string bytes, err;
-    if (db_.ReadBytes(kTable, account_, kField, bytes, &err)) {
-      std::vector<KeptNumber> rows;
-      std::string why;
-      if (!DecodeKeptNumbers(account_, bytes, rows, why)) {
-        Note(why + "; the numbers list starts empty");
-      } else {
-        written_ = bytes;
-        const long long now = NowSeconds();
-        for (const KeptNumber& r : rows) {
-          const RowIdentity id = list_.Append(r.phone, r.takenAt, r.projectId);
-          std::string status = r.status;
-          const std::optional<long long> taken = ReadTakeTime(r.takenAt);
-          if (status.empty() && taken && (now - *taken) * 1000 > Timings().smsTimeoutMs) status = sms_text::kTimedOut;
-          list_.Write(id, {{numcol::kRowNumber, r.rowNumber},
-                           {numcol::kCode, r.code},
-                           {numcol::kStatus, status},
-                           {numcol::kSms, r.sms}});
-        }
-      }
-    } else if (err != "不存在") {
-      // A link, a FIFO, a folder or a file past the store's limit.
-      Note("the store refused the list (" + err + "); the numbers list starts empty");
-    }
+  if (!OpenStore()) return;  // no store: nothing is kept, and the exit names no numbers
+  const long long now = NowSeconds();
+  for (const KeptNumber& r : ReadKept()) {
+    const RowIdentity id = list_.Append(r.phone, r.takenAt, r.projectId);
+    std::string status = r.status;
+    const std::optional<long long> taken = ReadTakeTime(r.takenAt);
+    if (status.empty() && taken && (now - *taken) * 1000 > Timings().smsTimeoutMs) status = sms_text::kTimedOut;
+    list_.Write(id, {{numcol::kRowNumber, r.rowNumber}, {numcol::kCode, r.code}, {numcol::kStatus, status},
+                     {numcol::kSms, r.sms}});
   }
   // From now on every change of the list is kept.
   if (QTableWidget* table = list_.Control().Get()) {

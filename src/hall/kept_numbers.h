@@ -69,7 +69,8 @@ class NumberKeeper : public QObject {
 
   // Puts the kept numbers back into the list (appended after any rows it has)
   // and starts following the list. A number whose wait ran out while the
-  // client was away shows the time-out status at once.
+  // client was away shows the time-out status at once. Without a store root
+  // or account it does nothing, and Held() stays 0.
   void Restore();
   // Writes the list's present state now, when it differs from the store's.
   void Flush();
@@ -79,6 +80,8 @@ class NumberKeeper : public QObject {
  private:
   void Changed();
   bool OpenStore();
+  // The rows of the stored list; none (and a log line) when it cannot be trusted.
+  std::vector<KeptNumber> ReadKept();
   void Note(const std::string& what) const;
 
   NumberList list_;

@@ -251,6 +251,13 @@ class KeptNumbersTest : public QObject {
     QCOMPARE(h.w.hooks.heldNumbers(), 0);
     QVERIFY(!h.w.close());
     QCOMPARE(Join(boxes_.Take()), std::string("退出用户端/1"));
+
+    // Without a store nothing is kept, and the exit promises nothing.
+    CurrentLogin().Update([](LoginState& s) { s.settingsRoot.clear(); });
+    Hall noStore;
+    noStore.page.numbers.Append(phones[0], NowTakeTime(), "1001");
+    QVERIFY(!noStore.w.close());
+    QCOMPARE(Join(boxes_.Take()), std::string("退出用户端/1"));
   }
 
   // A number whose wait ran out while the client was away shows the time-out

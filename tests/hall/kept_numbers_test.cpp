@@ -129,15 +129,8 @@ class KeptNumbersTest : public QObject {
     saved_ = Timings();
   }
   void init() {
-    Timing& t = Timings();
-    t = saved_;
-    t.smsPassMs = 100;
-    t.smsRowMs = 5;
-    t.smsPollGapMs = 10;
-    t.releaseGapMs = 5;
-    t.takeGapMs = 10;
-    t.chooserSearchWaitMs = 5;
-    t.attributionPassMs = 30;
+    Timings() = saved_;
+    testing::UseFastNumberTimings(Timings());
     sim_->Reset();
     sim_->SetSmsDelayMs(testing::kSmsHeldMs);
     dir_ = std::make_unique<QTemporaryDir>();

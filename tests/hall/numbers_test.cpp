@@ -98,14 +98,7 @@ class NumbersTest : public QObject {
     c.extraCaFile = sim_->CaFile();
     SetAppConfig(c);
     WebRequest::SetExtraCaFile(sim_->CaFile());
-    Timing& t = Timings();
-    t.smsPassMs = 100;
-    t.smsRowMs = 5;
-    t.smsPollGapMs = 10;
-    t.releaseGapMs = 5;
-    t.takeGapMs = 10;
-    t.chooserSearchWaitMs = 5;
-    t.attributionPassMs = 30;
+    testing::UseFastNumberTimings(Timings());
   }
   void init() {
     sim_->Reset();

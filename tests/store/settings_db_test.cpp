@@ -57,6 +57,38 @@ class SettingsDbTest : public ::testing::Test {
   }
   std::string Table() const { return root_ + "/设置/商户信息/"; }
 
+  // Things other than a field file that may stand where `file` belongs.
+  struct Plant {
+    const char* name;
+    std::function<void()> put;
+  };
+  std::vector<Plant> SpecialFiles(const std::string& file, const std::string& outside) const {
+    const std::string none = dir_ + "/none";
+    return {
+        {"symlink", [=] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
+        {"dangling symlink", [=] { ASSERT_EQ(::symlink(none.c_str(), file.c_str()), 0); }},
+        {"FIFO", [=] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"folder", [=] { ASSERT_TRUE(fs::create_directory(file)); }},
+    };
+  }
+  // Runs `call` on a thread of its own and gives its result. A call that is
+  // still blocked after ten seconds (on a FIFO at `file`) fails the test and
+  // is let go by opening the FIFO's other end (`otherEnd`: O_RDONLY or
+  // O_WRONLY); one that takes a second or more fails it too.
+  static bool WithoutHanging(const std::string& what, const std::string& file, int otherEnd,
+                             const std::function<bool()>& call) {
+    const auto begin = std::chrono::steady_clock::now();
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << what << " hangs";
+      const int unblock = ::open(file.c_str(), otherEnd | O_NONBLOCK);
+      done.wait();
+      if (unblock >= 0) ::close(unblock);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << what;
+    return done.get();
+  }
+
   std::string dir_, root_;
   Timing saved_;
   SettingsDb db_;
@@ -268,31 +300,16 @@ TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   PutFile(outside, "secret|value");
   const long long limit = AppLimits().fieldBytes;
   ASSERT_EQ(limit, 1LL << 20) << "default field limit";
-  const struct {
-    const char* name;
-    std::function<void()> plant;
-  } cases[] = {
-      {"symlink", [&] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
-      {"dangling symlink", [&] { ASSERT_EQ(::symlink((dir_ + "/none").c_str(), file.c_str()), 0); }},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"folder", [&] { ASSERT_TRUE(fs::create_directory(file)); }},
-      {"one byte past the limit", [&] { PutFile(file, std::string(static_cast<size_t>(limit) + 1, 'v')); }},
-  };
+  std::vector<Plant> cases = SpecialFiles(file, outside);
+  cases.push_back(
+      {"one byte past the limit", [&] { PutFile(file, std::string(static_cast<size_t>(limit) + 1, 'v')); }});
   for (const auto& c : cases) {
     std::error_code ec;
     fs::remove_all(file, ec);
-    c.plant();
+    c.put();
     std::string value = "unchanged", err;
-    const auto begin = std::chrono::steady_clock::now();
-    auto read = std::async(std::launch::async, [&] { return db_.ReadText("商户信息", "用户", "用户", value, &err); });
-    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << c.name << ": the read hangs";
-      const int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets a reader blocked on the FIFO go
-      read.wait();
-      if (unblock >= 0) ::close(unblock);
-    }
-    EXPECT_FALSE(read.get()) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << c.name;
+    EXPECT_FALSE(WithoutHanging(std::string("reading a ") + c.name, file, O_WRONLY,
+                                [&] { return db_.ReadText("商户信息", "用户", "用户", value, &err); }));
     EXPECT_EQ(err, "读取失败") << c.name;
     EXPECT_EQ(value, "unchanged") << c.name;
   }
@@ -325,15 +342,6 @@ TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
   ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
   const std::string file = Table() + "211195/187167/用户.数据";
   const std::string outside = dir_ + "/outside";
-  const struct {
-    const char* name;
-    std::function<void()> plant;
-  } cases[] = {
-      {"symlink", [&] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
-      {"dangling symlink", [&] { ASSERT_EQ(::symlink((dir_ + "/none").c_str(), file.c_str()), 0); }},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"folder", [&] { ASSERT_TRUE(fs::create_directory(file)); }},
-  };
   using Op = std::function<bool(std::string*)>;
   const struct {
     const char* name;
@@ -344,27 +352,19 @@ TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
       {"WriteInt", [&](std::string* e) { return db_.WriteInt("商户信息", "用户", "用户", 7, e); }, "写入失败"},
       {"DeleteField", [&](std::string* e) { return db_.DeleteField("商户信息", "用户", "用户", e); }, "unchanged"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : SpecialFiles(file, outside)) {
     for (const auto& op : ops) {
       std::error_code ec;
       fs::remove_all(file, ec);
       PutFile(outside, "secret|value");
-      c.plant();
+      c.put();
       const auto type = fs::symlink_status(file).type();
+      const std::string what = std::string(op.name) + " on a " + c.name;
       std::string err = "unchanged";
-      const auto begin = std::chrono::steady_clock::now();
-      auto done = std::async(std::launch::async, [&] { return op.call(&err); });
-      if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << op.name << " on a " << c.name << " hangs";
-        const int unblock = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);  // lets a writer blocked on the FIFO go
-        done.wait();
-        if (unblock >= 0) ::close(unblock);
-      }
-      EXPECT_FALSE(done.get()) << op.name << " on a " << c.name;
-      EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << op.name << " on a " << c.name;
-      EXPECT_EQ(err, op.err) << op.name << " on a " << c.name;
-      EXPECT_EQ(fs::symlink_status(file).type(), type) << op.name << " on a " << c.name << ": left as it was";
-      EXPECT_EQ(FileBytes(outside), "secret|value") << op.name << " on a " << c.name;
+      EXPECT_FALSE(WithoutHanging(what, file, O_RDONLY, [&] { return op.call(&err); }));
+      EXPECT_EQ(err, op.err) << what;
+      EXPECT_EQ(fs::symlink_status(file).type(), type) << what << ": left as it was";
+      EXPECT_EQ(FileBytes(outside), "secret|value") << what;
     }
   }
 

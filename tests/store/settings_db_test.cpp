@@ -47,16 +47,29 @@ class SettingsDbTest : public ::testing::Test {
     dir_ = tmpl;
     root_ = dir_ + "/data/lanxi-client";  // missing levels are created by CreateLibrary
     saved_ = Timings();
+    savedConfig_ = AppConfig();
     ASSERT_TRUE(db_.CreateLibrary(root_, "设置"));
     ASSERT_TRUE(db_.CreateTable("商户信息"));
   }
   void TearDown() override {
     Timings() = saved_;
+    SetAppConfig(savedConfig_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
   std::string Table() const { return root_ + "/设置/商户信息/"; }
 
+  // The `[limits] fieldBytes` setting for the rest of the test.
+  void SetFieldLimit(long long bytes) {
+    Config config = AppConfig();
+    config.limits.fieldBytes = bytes;
+    SetAppConfig(config);
+  }
+  // The file of the remembered login's field, written once so that its record folder exists.
+  std::string LoginField() {
+    EXPECT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
+    return Table() + "211195/187167/用户.数据";
+  }
   // Things other than a field file that may stand where `file` belongs.
   struct Plant {
     const char* name;
@@ -91,6 +104,7 @@ class SettingsDbTest : public ::testing::Test {
 
   std::string dir_, root_;
   Timing saved_;
+  Config savedConfig_;
   SettingsDb db_;
 };
 
@@ -294,8 +308,7 @@ TEST_F(SettingsDbTest, ReadFailures) {
 TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   Timings().storeRetryMs = 2;
   Timings().storeReads = 1000;  // retrying would take two seconds
-  ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
-  const std::string file = Table() + "211195/187167/用户.数据";
+  const std::string file = LoginField();
   const std::string outside = dir_ + "/outside";
   PutFile(outside, "secret|value");
   const long long limit = AppLimits().fieldBytes;
@@ -315,10 +328,7 @@ TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   }
 
   // The limit is the fieldBytes setting; a file of exactly the limit reads.
-  const Config saved = AppConfig();
-  Config config = saved;
-  config.limits.fieldBytes = 10;
-  SetAppConfig(config);
+  SetFieldLimit(10);
   std::error_code ec;
   fs::remove_all(file, ec);
   PutFile(file, "0123456789");
@@ -328,7 +338,6 @@ TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   PutFile(file, "0123456789A");
   EXPECT_FALSE(db_.ReadText("商户信息", "用户", "用户", value, &err));
   EXPECT_EQ(err, "读取失败");
-  SetAppConfig(saved);
 }
 
 // Writes and deletes keep the reads' rules: a link, a FIFO or a folder where
@@ -339,8 +348,7 @@ TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
 TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
   Timings().storeRetryMs = 2;
   Timings().storeWrites = 1000;  // retrying would take two seconds
-  ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
-  const std::string file = Table() + "211195/187167/用户.数据";
+  const std::string file = LoginField();
   const std::string outside = dir_ + "/outside";
   using Op = std::function<bool(std::string*)>;
   const struct {
@@ -369,10 +377,7 @@ TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
   }
 
   // Size: a value past the limit is refused; a file past it is replaced or removed.
-  const Config saved = AppConfig();
-  Config config = saved;
-  config.limits.fieldBytes = 10;
-  SetAppConfig(config);
+  SetFieldLimit(10);
   std::error_code ec;
   fs::remove_all(file, ec);
   std::string err;
@@ -386,7 +391,6 @@ TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
   PutFile(file, std::string(100, 'v'));
   EXPECT_TRUE(db_.DeleteField("商户信息", "用户", "用户"));
   EXPECT_FALSE(fs::exists(file));
-  SetAppConfig(saved);
 }
 
 // Two writers of one field: each value read back is one of the values

@@ -335,6 +335,31 @@ class NumbersTest : public QObject {
     QCOMPARE(GroupState(h.page), std::string("on"));
   }
 
+  // The count is read again after the release phase; a count that is no
+  // longer a whole number of at most 10 takes what the click asked for.
+  void countChangedDuringTheReleasePhase() {
+    struct Case {
+      const char* changedTo;
+      int taken;
+    };
+    const std::vector<Case> cases = {{"1", 1}, {"0", 0}, {"abc", 2}, {"99", 2}, {"", 2}};
+    for (const auto& c : cases) {
+      init();
+      Hall h;
+      QVERIFY(h.Open());
+      h.Choose(kJd);
+      h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
+      h.page.count.SetText("2");
+      sim_->SetServiceDelayMs("release", 400);
+      QTimer::singleShot(100, &h.w, [&] { h.page.count.SetText(c.changedTo); });
+      QVERIFY(h.ClickAndWait(h.page.take));
+      sim_->SetServiceDelayMs("release", 0);
+      QVERIFY2(h.page.numbers.Count() == c.taken, c.changedTo);
+      QVERIFY2(Requests("GetPhone").size() == size_t(c.taken), c.changedTo);
+      QVERIFY2(boxes_.Take().empty(), c.changedTo);
+    }
+  }
+
   // "指定取号": the named request form, its refusal and its preconditions.
   void namedTake() {
     struct Case {

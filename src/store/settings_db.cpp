@@ -179,6 +179,19 @@ void MakeRecordFolders(const std::string& tableFolder, const std::string& record
     ::mkdir(recordFolder.substr(0, slash).c_str(), kFolderMode);
 }
 
+// True when no level of the record folder below the table folder is a link
+// or anything else but a folder: a link there would lead reads and writes out
+// of the store. Levels not yet made are fine.
+bool RecordLevelsAreFolders(const std::string& tableFolder, const std::string& recordFolder) {
+  for (size_t slash = recordFolder.find('/', tableFolder.size() + 1); slash != std::string::npos;
+       slash = recordFolder.find('/', slash + 1)) {
+    struct stat st;
+    if (::lstat(recordFolder.substr(0, slash).c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
+}
+
 // Reads the field file until it holds at least `minSize` bytes, pausing
 // between the attempts. A missing or unreadable file counts as empty: another
 // writer may be replacing it. A refused file (a link, not a regular file, or
@@ -353,7 +366,7 @@ bool SettingsDb::DeleteField(std::string_view table, std::string_view id, std::s
   const std::string path = folder + std::string(field) + kFieldSuffix;
   // Only a field file is removed: a link, a FIFO, a folder or any other
   // special file in its place is left alone and the delete fails at once.
-  if (!IsRegularFile(path)) return false;
+  if (!RecordLevelsAreFolders(TableFolder(table), folder) || !IsRegularFile(path)) return false;
   // Overwrite the value before the file goes, so its content does not linger
   // on disk. The open neither follows a link nor blocks (a FIFO swapped in
   // after the check), and the truncation happens only once the descriptor is
@@ -379,7 +392,7 @@ bool SettingsDb::ReadValue(std::string_view table, std::string_view id, std::str
   if (!CheckRecord(table, id, field, emptyIdText, folder, err)) return false;
   const std::string path = folder + std::string(field) + kFieldSuffix;
   if (!PlainName(field) || !Exists(path)) return Fail(err, "不存在"), false;
-  if (ReadWithRetries(path, minSize, bytes)) return true;
+  if (RecordLevelsAreFolders(TableFolder(table), folder) && ReadWithRetries(path, minSize, bytes)) return true;
   Fail(err, "读取失败");
   return false;
 }
@@ -394,6 +407,7 @@ bool SettingsDb::WriteValue(std::string_view table, std::string_view id, std::st
   // A value the readers would refuse is not written.
   if (bytes.size() > FieldLimit()) return Fail(err, "写入失败"), false;
   // The table folder itself must exist already.
+  if (!RecordLevelsAreFolders(TableFolder(table), folder)) return Fail(err, "写入失败"), false;
   MakeRecordFolders(TableFolder(table), folder);
   const std::string path = folder + std::string(field) + kFieldSuffix;
   // A link, a FIFO, a folder or another special file where the field file
@@ -551,6 +565,7 @@ bool SettingsDb::AddValue(std::string_view table, std::string_view id, std::stri
                           std::string* err) {
   std::string folder;
   if (!CheckRecord(table, id, field, "标识无效", folder, err)) return false;
+  if (!RecordLevelsAreFolders(TableFolder(table), folder)) return Fail(err, "读取失败"), false;
   MakeRecordFolders(TableFolder(table), folder);
   const std::string path = folder + std::string(field) + kFieldSuffix;
 

@@ -32,7 +32,9 @@
 // replaced. Writes and deletes keep the same rules: a write never replaces a
 // special file standing where the field file belongs, nor writes a value
 // larger than the limit ("写入失败" at once); a delete removes only a regular
-// file (false at once otherwise).
+// file (false at once otherwise). A level of the record folder that is a link
+// (or no folder) makes every operation on the record fail the same way, so
+// nothing is read, written or removed outside the store.
 //
 // Every operation reports failure through its result and, where it takes
 // one, an error text (left unchanged on success): "库没有打开", "库不存在",

@@ -393,6 +393,43 @@ TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// A level of a record folder that is a link leads nowhere: reads, writes,
+// deletes and adds on the record fail at once and leave the folder the link
+// points to untouched.
+TEST_F(SettingsDbTest, LinkedRecordFoldersAreRefused) {
+  Timings().storeRetryMs = 2;
+  Timings().storeWrites = 1000;
+  Timings().storeReads = 1000;
+  const std::string elsewhere = dir_ + "/elsewhere";
+  ASSERT_TRUE(fs::create_directories(elsewhere + "/187167"));
+  PutFile(elsewhere + "/187167/用户.数据", "outside");
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (Table() + "211195").c_str()), 0);
+  const struct {
+    const char* name;
+    std::function<bool(std::string*)> call;
+    const char* err;
+  } ops[] = {
+      {"ReadText", [&](std::string* e) { std::string v; return db_.ReadText("商户信息", "用户", "用户", v, e); },
+       "读取失败"},
+      {"WriteText", [&](std::string* e) { return db_.WriteText("商户信息", "用户", "用户", "in", e); }, "写入失败"},
+      {"WriteText of a new field", [&](std::string* e) { return db_.WriteText("商户信息", "用户", "新", "in", e); },
+       "写入失败"},
+      {"AddInt", [&](std::string* e) { return db_.AddInt("商户信息", "用户", "用户", 1, e); }, "读取失败"},
+      {"DeleteField", [&](std::string* e) { return db_.DeleteField("商户信息", "用户", "用户", e); }, "unchanged"},
+  };
+  for (const auto& op : ops) {
+    std::string err = "unchanged";
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(op.call(&err)) << op.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << op.name;
+    EXPECT_EQ(err, op.err) << op.name;
+  }
+  EXPECT_EQ(FileBytes(elsewhere + "/187167/用户.数据"), "outside");
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(elsewhere)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "nothing was written through the link";
+}
+
 // Two writers of one field: each value read back is one of the values
 // written, whole, and the last write stands.
 TEST_F(SettingsDbTest, ConcurrentWritersNeverTearAValue) {

@@ -41,8 +41,10 @@ void ReplaceRememberedPassword(SecretStore* secrets, const std::string& account,
 }
 
 // After an accepted withdrawal the hall goes away and the program ends, the
-// way the hall's own exit ends it.
+// way the hall's own exit ends it: what must outlive the program (the numbers
+// still held) is written first.
 void EndAfterWithdrawal(HallWindow& hall) {
+  if (hall.hooks.beforeExit) hall.hooks.beforeExit();
   const HallHooks::Command exitProgram = hall.hooks.exitProgram;
   ui::Window(&hall).Destroy();
   if (exitProgram) {

@@ -38,6 +38,7 @@ struct Timing {
   int smsTimeoutMs = 120000;    // a number waits this long for its SMS
   int attributionPassMs = 500;  // attribution worker: pause after each pass over the list
   int clipboardGuardMs = 2000;  // auto-copy leaves a clipboard the user changed this recently alone
+  int keptNumbersWriteMs = 0;   // the kept numbers list is written this long after a change of the list
 
   // List pages.
   int loadAnimationStepMs = 100;         // progress steps of a list load

@@ -178,11 +178,18 @@ void HallWindow::FirstActivation() {
     if (worker) threads_.Start(worker);
 }
 
+std::string ExitQuestion(int heldNumbers) {
+  if (heldNumbers <= 0) return "退出用户端";
+  return "退出用户端？仍有" + std::to_string(heldNumbers) + "个号码未释放，下次登录时会恢复。";
+}
+
 void HallWindow::closeEvent(QCloseEvent* e) {
-  if (ui::MessageBox("退出用户端", ui::StyleOkCancel) != ui::Ok) {
+  const int held = hooks.heldNumbers ? hooks.heldNumbers() : 0;
+  if (ui::MessageBox(ExitQuestion(held), ui::StyleOkCancel) != ui::Ok) {
     e->ignore();
     return;
   }
+  if (hooks.beforeExit) hooks.beforeExit();
   if (hooks.exitProgram) {
     hooks.exitProgram();
     e->accept();

@@ -45,6 +45,9 @@ enum HallPage : int {
 // or not a number (the placeholder items give 0).
 int ProjectIdOfChooserItem(const std::string& itemText);
 
+// The closing question: "退出用户端", naming the numbers still held when there are any.
+std::string ExitQuestion(int heldNumbers);
+
 // The 33 items of the region chooser, "默认" first.
 std::vector<std::string> RegionItems();
 
@@ -101,6 +104,12 @@ struct HallHooks {
   // worker waits through ui::PumpDelay (or its token) so that it ends when
   // the window stops it.
   std::vector<Worker> workers;
+
+  // How many numbers the user still holds, named by the closing question
+  // (empty: none), and what must be written before the program ends (the
+  // kept numbers list). Both on the GUI thread.
+  std::function<int()> heldNumbers;
+  Command beforeExit;
 
   // Ends the program once the user confirmed the closing. Empty: the process
   // ends at once with exit code 0 (std::_Exit), without further clean-up.

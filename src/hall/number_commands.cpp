@@ -1,5 +1,7 @@
 #include "hall/number_commands.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,16 +56,43 @@ TakeFilters ReadTakeFilters(const NumbersPage& page) {
   return {FilterValue(page.carrier, true), FilterValue(page.region, false), FilterValue(page.card, true)};
 }
 
-bool BeginBatchTake(const NumbersPage& page) {
-  if (ToInt(page.count.Text()) > kMaxTake) {
-    ui::MessageBox(number_text::kTooMany, ui::StyleQuestion);
-    return false;
-  }
-  page.SetNumberGroupEnabled(false);
-  return true;
+int ReadTakeCount(const std::string& text) {
+  if (!IsDigits(text)) return -1;
+  const size_t first = std::min(text.find_first_not_of('0'), text.size());
+  if (text.size() - first > 2) return kMaxTake + 1;
+  const int n = ToInt(text);
+  return n > kMaxTake ? kMaxTake + 1 : n;
 }
 
-void RunBatchTake(const NumbersPage& page) {
+std::string ReleaseAllQuestion(int count, bool blacklist) {
+  const std::string n = std::to_string(count);
+  if (blacklist) return "确定将全部" + n + "个号码加黑？加黑后无法再取到这些号码。";
+  return "确定释放全部" + n + "个号码？";
+}
+
+std::optional<int> BeginBatchTake(const NumbersPage& page) {
+  // The count is checked before anything is released: a mistyped count must
+  // not cost the user the numbers (and codes) the list holds.
+  const int count = ReadTakeCount(page.count.Text());
+  if (count < 0) {
+    ui::MessageBox(number_text::kBadCount, ui::StyleQuestion);
+    return std::nullopt;
+  }
+  if (count > kMaxTake) {
+    ui::MessageBox(number_text::kTooMany, ui::StyleQuestion);
+    return std::nullopt;
+  }
+  const ChooserProject project = CurrentProject(page);
+  if (project.item.empty() || !CountsAsProject(project.id)) {
+    page.failure.Show(number_text::kNoProject);
+    return std::nullopt;
+  }
+  page.failure.Clear();
+  page.SetNumberGroupEnabled(false);
+  return count;
+}
+
+void RunBatchTake(const NumbersPage& page, int clickedCount) {
   page.failure.Clear();
   const ChooserProject project = CurrentProject(page);
   if (!project.item.empty() && CountsAsProject(project.id)) {
@@ -76,8 +105,11 @@ void RunBatchTake(const NumbersPage& page) {
     const TakeFilters f = ReadTakeFilters(page);
     const std::string url = protocol::LoggedInUrl(Api::GetPhone, {project.idText, f.carrier, f.region, f.card, ""},
                                                   protocol::form::kTakeBatch);
-    // The count is read again: it may have been changed during the release phase.
-    const int wanted = ToInt(page.count.Text());
+    // The count is read again: it may have been changed during the release
+    // phase. A count that is no longer whole or within 10 takes what the
+    // click asked for.
+    int wanted = ReadTakeCount(page.count.Text());
+    if (wanted < 0 || wanted > kMaxTake) wanted = clickedCount;
     for (int i = 0; i < wanted; ++i) {
       const protocol::Reply reply = protocol::Send(Api::GetPhone, url);
       const protocol::StatusRecord r = protocol::ReadStatusFirst(reply.body);
@@ -122,6 +154,9 @@ void NamedTake(const NumbersPage& page) {
 }
 
 void ReleaseAll(const NumbersPage& page, bool blacklist) {
+  // Every row at once, and a blacklist cannot be undone: ask first.
+  const int rows = page.numbers.Count();
+  if (rows > 0 && ui::MessageBox(ReleaseAllQuestion(rows, blacklist), ui::StyleYesNo) != ui::Yes) return;
   page.SetNumberGroupEnabled(false);
   page.progress.SetText(blacklist ? number_text::kReleasingBatch : number_text::kReleasingNamed);
   ReleasePhase(page, blacklist);

@@ -142,4 +142,13 @@ void LogRequest(const std::string& url, int status, long long ms, const std::str
   std::fflush(logFile);
 }
 
+void LogNote(const std::string& text) {
+  if (!DiagnosticLogOn()) return;
+  const std::string line = Now() + " note=\"" + MaskSecrets(text) + "\"\n";
+  std::lock_guard lock(logMutex);
+  if (!logFile) return;
+  std::fputs(line.c_str(), logFile);
+  std::fflush(logFile);
+}
+
 }  // namespace lanxi::protocol

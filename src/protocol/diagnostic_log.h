@@ -19,6 +19,10 @@ bool DiagnosticLogOn();
 //   2026-12-13 04:05:06.789 endpoint=GetPhone status=200 ms=12 error="" url=http://...
 void LogRequest(const std::string& url, int status, long long ms, const std::string& error);
 
+// Writes one line about the client itself when the log is on (secrets masked):
+//   2026-12-13 04:05:06.789 note="kept numbers of 张三: the list is damaged"
+void LogNote(const std::string& text);
+
 // `text` with every secret it may hold replaced by "***": the values of the
 // query keys that carry passwords and security answers ("password",
 // "password1", "p", "w", "w1", "Answer", and any key whose name holds "pass",

@@ -51,6 +51,15 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// True when `path` itself (not what a link points to) is a regular file.
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The most bytes a field file may hold: the `[limits] fieldBytes` setting.
+size_t FieldLimit() { return static_cast<size_t>(std::max(1LL, AppLimits().fieldBytes)); }
+
 // How reading a field file went.
 enum class ReadResult {
   kRead,     // `out` holds the whole file
@@ -170,13 +179,26 @@ void MakeRecordFolders(const std::string& tableFolder, const std::string& record
     ::mkdir(recordFolder.substr(0, slash).c_str(), kFolderMode);
 }
 
+// True when no level of the record folder below the table folder is a link
+// or anything else but a folder: a link there would lead reads and writes out
+// of the store. Levels not yet made are fine.
+bool RecordLevelsAreFolders(const std::string& tableFolder, const std::string& recordFolder) {
+  for (size_t slash = recordFolder.find('/', tableFolder.size() + 1); slash != std::string::npos;
+       slash = recordFolder.find('/', slash + 1)) {
+    struct stat st;
+    if (::lstat(recordFolder.substr(0, slash).c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
+}
+
 // Reads the field file until it holds at least `minSize` bytes, pausing
 // between the attempts. A missing or unreadable file counts as empty: another
 // writer may be replacing it. A refused file (a link, not a regular file, or
 // too large) fails at once.
 bool ReadWithRetries(const std::string& path, size_t minSize, std::string& bytes) {
   const Timing& timing = Timings();
-  const size_t limit = static_cast<size_t>(std::max(1LL, AppLimits().fieldBytes));
+  const size_t limit = FieldLimit();
   for (int attempt = 1; attempt <= timing.storeReads; ++attempt) {
     const ReadResult result = ReadFieldFile(path, limit, bytes);
     if (result == ReadResult::kRefused) break;
@@ -342,10 +364,17 @@ bool SettingsDb::DeleteField(std::string_view table, std::string_view id, std::s
   if (!CheckRecord(table, id, field, nullptr, folder, err)) return false;
   if (!PlainName(field)) return false;
   const std::string path = folder + std::string(field) + kFieldSuffix;
-  // Overwrite the value before the file goes, so its content does not linger on disk.
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  // Only a field file is removed: a link, a FIFO, a folder or any other
+  // special file in its place is left alone and the delete fails at once.
+  if (!RecordLevelsAreFolders(TableFolder(table), folder) || !IsRegularFile(path)) return false;
+  // Overwrite the value before the file goes, so its content does not linger
+  // on disk. The open neither follows a link nor blocks (a FIFO swapped in
+  // after the check), and the truncation happens only once the descriptor is
+  // known to be a regular file; a file of any size is emptied in one step.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd >= 0) {
-    WriteAll(fd, gbk::FromUtf8("空"));
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0) WriteAll(fd, gbk::FromUtf8("空"));
     ::close(fd);
   }
   return ::unlink(path.c_str()) == 0;
@@ -363,7 +392,7 @@ bool SettingsDb::ReadValue(std::string_view table, std::string_view id, std::str
   if (!CheckRecord(table, id, field, emptyIdText, folder, err)) return false;
   const std::string path = folder + std::string(field) + kFieldSuffix;
   if (!PlainName(field) || !Exists(path)) return Fail(err, "不存在"), false;
-  if (ReadWithRetries(path, minSize, bytes)) return true;
+  if (RecordLevelsAreFolders(TableFolder(table), folder) && ReadWithRetries(path, minSize, bytes)) return true;
   Fail(err, "读取失败");
   return false;
 }
@@ -375,9 +404,16 @@ bool SettingsDb::WriteValue(std::string_view table, std::string_view id, std::st
   if (!CheckRecord(table, id, field, emptyIdText, folder, err)) return false;
   if (refuseEmpty && bytes.empty()) return Fail(err, "禁止空数据"), false;
   if (!PlainName(field)) return Fail(err, "写入失败"), false;
+  // A value the readers would refuse is not written.
+  if (bytes.size() > FieldLimit()) return Fail(err, "写入失败"), false;
   // The table folder itself must exist already.
+  if (!RecordLevelsAreFolders(TableFolder(table), folder)) return Fail(err, "写入失败"), false;
   MakeRecordFolders(TableFolder(table), folder);
   const std::string path = folder + std::string(field) + kFieldSuffix;
+  // A link, a FIFO, a folder or another special file where the field file
+  // belongs is not replaced: the write fails at once, without the retries
+  // meant for a file that is being replaced by another writer.
+  if (Exists(path) && !IsRegularFile(path)) return Fail(err, "写入失败"), false;
   const Timing& timing = Timings();
   for (int attempt = 1; attempt <= timing.storeWrites; ++attempt) {
     if (!pauseAfterFailure) std::this_thread::yield();
@@ -529,6 +565,7 @@ bool SettingsDb::AddValue(std::string_view table, std::string_view id, std::stri
                           std::string* err) {
   std::string folder;
   if (!CheckRecord(table, id, field, "标识无效", folder, err)) return false;
+  if (!RecordLevelsAreFolders(TableFolder(table), folder)) return Fail(err, "读取失败"), false;
   MakeRecordFolders(TableFolder(table), folder);
   const std::string path = folder + std::string(field) + kFieldSuffix;
 

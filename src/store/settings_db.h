@@ -27,8 +27,14 @@
 //
 // Field files are opened without following links and without blocking, must
 // be regular files and are read only up to the `[limits] fieldBytes` setting
-// (1 MB): a link, a FIFO or any other special file, or a larger file, reads
-// as "读取失败" at once, without the retries meant for a file being replaced.
+// (1 MB): a link, a FIFO, a folder or any other special file, or a larger
+// file, reads as "读取失败" at once, without the retries meant for a file being
+// replaced. Writes and deletes keep the same rules: a write never replaces a
+// special file standing where the field file belongs, nor writes a value
+// larger than the limit ("写入失败" at once); a delete removes only a regular
+// file (false at once otherwise). A level of the record folder that is a link
+// (or no folder) makes every operation on the record fail the same way, so
+// nothing is read, written or removed outside the store.
 //
 // Every operation reports failure through its result and, where it takes
 // one, an error text (left unchanged on success): "库没有打开", "库不存在",
@@ -72,7 +78,9 @@ class SettingsDb {
   bool CreateTable(std::string_view table, std::string* err = nullptr);
   // "表名长度不能低于1字节", "表名不能使用特殊符号", "表不存在".
   bool DropTable(std::string_view table, std::string* err = nullptr);
-  // Overwrites the field file, then deletes it. An empty identifier: false, no text.
+  // Overwrites the field file, then deletes it. An empty identifier: false, no
+  // text; a link, FIFO, folder or other special file in the field's place:
+  // false at once, and it stays.
   bool DeleteField(std::string_view table, std::string_view id, std::string_view field, std::string* err = nullptr);
   // The record folder with its trailing "/"; empty on failure (an empty
   // identifier gives no error text).

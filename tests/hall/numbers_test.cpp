@@ -98,14 +98,7 @@ class NumbersTest : public QObject {
     c.extraCaFile = sim_->CaFile();
     SetAppConfig(c);
     WebRequest::SetExtraCaFile(sim_->CaFile());
-    Timing& t = Timings();
-    t.smsPassMs = 100;
-    t.smsRowMs = 5;
-    t.smsPollGapMs = 10;
-    t.releaseGapMs = 5;
-    t.takeGapMs = 10;
-    t.chooserSearchWaitMs = 5;
-    t.attributionPassMs = 30;
+    testing::UseFastNumberTimings(Timings());
   }
   void init() {
     sim_->Reset();
@@ -214,7 +207,9 @@ class NumbersTest : public QObject {
       int releases;  // LetOut requests
       std::string message;  // "text/style group-state-meanwhile" of each box
       const char* query;  // expected "operator|region|card|loop" of every take
+      const char* reason = nullptr;  // when set: the status bar's failure cell afterwards
     };
+    const std::string badCount = number_text::kBadCount + std::string("/32 on");
     const std::vector<Case> cases = {
         {"联通 默认 虚拟卡", "3", 2, 0, 2, "", Case::Normal, 3, 3, 1, "", "2||2|"},
         {"移动 广东 默认", "1", 1, 26, 0, "", Case::Normal, 1, 1, 1, "", "1|广东||"},
@@ -224,8 +219,26 @@ class NumbersTest : public QObject {
         {"server down", "2", 0, 0, 0, "", Case::Down, 0, 0, 1, "", ""},
         {"count above 10", "11", 0, 0, 0, "", Case::Normal, 1, 0, 0,
          number_text::kTooMany + std::string("/32 on"), ""},  // checked before the group is disabled
-        {"count not a number", "abc", 0, 0, 0, "", Case::Normal, 0, 0, 1, "", ""},
-        {"placeholder in the chooser", "3", 0, 0, 0, chooser_text::kNothingFound, Case::Normal, 1, 0, 0, "", ""},
+        {"count far above 10", "99999999999999999999", 0, 0, 0, "", Case::Normal, 1, 0, 0,
+         number_text::kTooMany + std::string("/32 on"), ""},
+        // A count that is not a whole number is refused before anything is
+        // released: the held number (and its code) stays.
+        {"count of letters", "abc", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count in Chinese", "五个", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count empty", "", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count with blanks", " 3 ", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count with a sign", "+3", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"negative count", "-1", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count with a fraction", "2.0", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        {"count in wide digits", "３", 0, 0, 0, "", Case::Normal, 1, 0, 0, badCount, ""},
+        // 0 runs the release phase and takes nothing; leading zeros are still a whole number.
+        {"count 0", "0", 0, 0, 0, "", Case::Normal, 0, 0, 1, "", ""},
+        {"count with leading zeros", "002", 0, 0, 0, "", Case::Normal, 2, 2, 1, "", "|||"},
+        // No project in the chooser: nothing is released and the status bar says why.
+        {"placeholder in the chooser", "3", 0, 0, 0, chooser_text::kNothingFound, Case::Normal, 1, 0, 0, "", "",
+         number_text::kNoProject},
+        {"project id below 1000", "3", 0, 0, 0, "[999]测试 - [价格]：0.10", Case::Normal, 1, 0, 0, "", "",
+         number_text::kNoProject},
         {"project id 1000 counts", "1", 0, 0, 0, kTaobao, Case::Normal, 1, 1, 1, "", "|||"},
     };
     for (const auto& c : cases) {
@@ -261,6 +274,8 @@ class NumbersTest : public QObject {
       QVERIFY2(takes.size() == static_cast<size_t>(c.takes), c.name);
       QVERIFY2(releases.size() == static_cast<size_t>(c.releases), c.name);
       QCOMPARE(Join(boxes_.Take()), c.message);
+      if (c.reason) QCOMPARE(h.page.failure.Text(), std::string(c.reason));
+      if (c.rows == 1 && c.releases == 0) QCOMPARE(h.Phones(), std::vector<std::string>{"13800001111"});
       for (const auto& r : releases) {
         QCOMPARE(r.query.at("phone"), std::string("13800001111"));
         QCOMPARE(r.query.at("id"), std::string("1003"));
@@ -318,6 +333,31 @@ class NumbersTest : public QObject {
     QVERIFY2(h.page.numbers.Count() == 3, Join(h.Phones()).c_str());
     QCOMPARE(Requests("GetPhone").size(), size_t(3));
     QCOMPARE(GroupState(h.page), std::string("on"));
+  }
+
+  // The count is read again after the release phase; a count that is no
+  // longer a whole number of at most 10 takes what the click asked for.
+  void countChangedDuringTheReleasePhase() {
+    struct Case {
+      const char* changedTo;
+      int taken;
+    };
+    const std::vector<Case> cases = {{"1", 1}, {"0", 0}, {"abc", 2}, {"99", 2}, {"", 2}};
+    for (const auto& c : cases) {
+      init();
+      Hall h;
+      QVERIFY(h.Open());
+      h.Choose(kJd);
+      h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
+      h.page.count.SetText("2");
+      sim_->SetServiceDelayMs("release", 400);
+      QTimer::singleShot(100, &h.w, [&] { h.page.count.SetText(c.changedTo); });
+      QVERIFY(h.ClickAndWait(h.page.take));
+      sim_->SetServiceDelayMs("release", 0);
+      QVERIFY2(h.page.numbers.Count() == c.taken, c.changedTo);
+      QVERIFY2(Requests("GetPhone").size() == size_t(c.taken), c.changedTo);
+      QVERIFY2(boxes_.Take().empty(), c.changedTo);
+    }
   }
 
   // "指定取号": the named request form, its refusal and its preconditions.
@@ -567,6 +607,78 @@ class NumbersTest : public QObject {
     QTest::mouseClick(h.page.releaseAll.Get(), Qt::LeftButton);
     QVERIFY(Requests("LetOut").empty());
     sim_->SetServiceDelayMs("release", 0);
+  }
+
+  // "释放号码" and "号码加黑" act on every row: they ask first, naming the
+  // count; Yes sends one request per row and empties the list, No sends
+  // nothing and keeps every row. An empty list asks nothing.
+  void bulkQuestions() {
+    struct Case {
+      bool blacklist;
+      int rows;
+      int answer;
+      std::string question;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {false, 2, ui::Yes, "确定释放全部2个号码？/4"},
+        {false, 2, ui::No, "确定释放全部2个号码？/4"},
+        {true, 3, ui::Yes, "确定将全部3个号码加黑？加黑后无法再取到这些号码。/4"},
+        {true, 3, ui::No, "确定将全部3个号码加黑？加黑后无法再取到这些号码。/4"},
+        {false, 0, ui::Yes, ""},
+        {true, 0, ui::Yes, ""},
+    };
+    for (const auto& c : cases) {
+      init();
+      boxes_.Restart(c.answer);
+      Hall h;
+      QVERIFY(h.Open());
+      h.Choose(kJd);
+      if (c.rows > 0) {
+        h.page.count.SetText(std::to_string(c.rows));
+        QVERIFY(h.ClickAndWait(h.page.take));
+      }
+      const std::vector<std::string> before = h.Phones();
+      QCOMPARE(before.size(), size_t(c.rows));
+      sim_->ClearRequestLog();
+      const std::string name = std::string(c.blacklist ? "blacklist" : "release") + " " + std::to_string(c.rows) +
+                               (c.answer == ui::Yes ? " Yes" : " No");
+      QTest::mouseClick((c.blacklist ? h.page.blacklistAll : h.page.releaseAll).Get(), Qt::LeftButton);
+      QVERIFY2(Join(boxes_.Take()) == c.question, name.c_str());
+      const size_t sent = Requests(c.blacklist ? "Defriend" : "LetOut").size();
+      const bool yes = c.answer == ui::Yes;
+      QVERIFY2(sent == (yes ? size_t(c.rows) : 0), name.c_str());
+      QVERIFY2(Requests(c.blacklist ? "LetOut" : "Defriend").empty(), name.c_str());
+      QVERIFY2(h.Phones() == (yes ? std::vector<std::string>{} : before), name.c_str());
+      QVERIFY2(sim_->HeldNumbers(CurrentLogin().Get().account).size() == (yes ? 0 : size_t(c.rows)), name.c_str());
+      QVERIFY2(GroupState(h.page) == "on", name.c_str());
+    }
+  }
+
+  // The count box takes digits only from the keyboard and from a paste.
+  void countBoxTakesDigitsOnly() {
+    Hall h;
+    QVERIFY(h.Open());
+    QWidget* box = h.page.count.Widget();
+    struct Case {
+      const char* typed;
+      const char* text;
+    };
+    const std::vector<Case> cases = {{"abc", ""}, {"五个", ""}, {"-3", "3"}, {"+ 1 2", "12"}, {"2.5", "25"}, {"07", "07"}};
+    for (const auto& c : cases) {
+      h.page.count.SetText("");
+      box->setFocus();
+      for (const QChar ch : QString::fromUtf8(c.typed)) {  // keyClicks takes Latin-1 only
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+      }
+      QVERIFY2(h.page.count.Text() == c.text, (std::string(c.typed) + " -> " + h.page.count.Text()).c_str());
+    }
+    for (const auto& [pasted, text] : {std::pair{"12", "12"}, std::pair{"五个", ""}, std::pair{"1 0", ""}}) {
+      h.page.count.SetText("");
+      ui::SetClipboardText(pasted);
+      QTest::keySequence(box, QKeySequence::Paste);
+      QVERIFY2(h.page.count.Text() == text, (std::string("pasted ") + pasted + " -> " + h.page.count.Text()).c_str());
+    }
   }
 
   // AttributionWorker: provinces over HTTPS with the certificate checked,

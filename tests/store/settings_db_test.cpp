@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,18 +47,64 @@ class SettingsDbTest : public ::testing::Test {
     dir_ = tmpl;
     root_ = dir_ + "/data/lanxi-client";  // missing levels are created by CreateLibrary
     saved_ = Timings();
+    savedConfig_ = AppConfig();
     ASSERT_TRUE(db_.CreateLibrary(root_, "设置"));
     ASSERT_TRUE(db_.CreateTable("商户信息"));
   }
   void TearDown() override {
     Timings() = saved_;
+    SetAppConfig(savedConfig_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
   std::string Table() const { return root_ + "/设置/商户信息/"; }
 
+  // The `[limits] fieldBytes` setting for the rest of the test.
+  void SetFieldLimit(long long bytes) {
+    Config config = AppConfig();
+    config.limits.fieldBytes = bytes;
+    SetAppConfig(config);
+  }
+  // The file of the remembered login's field, written once so that its record folder exists.
+  std::string LoginField() {
+    EXPECT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
+    return Table() + "211195/187167/用户.数据";
+  }
+  // Things other than a field file that may stand where `file` belongs.
+  struct Plant {
+    const char* name;
+    std::function<void()> put;
+  };
+  std::vector<Plant> SpecialFiles(const std::string& file, const std::string& outside) const {
+    const std::string none = dir_ + "/none";
+    return {
+        {"symlink", [=] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
+        {"dangling symlink", [=] { ASSERT_EQ(::symlink(none.c_str(), file.c_str()), 0); }},
+        {"FIFO", [=] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"folder", [=] { ASSERT_TRUE(fs::create_directory(file)); }},
+    };
+  }
+  // Runs `call` on a thread of its own and gives its result. A call that is
+  // still blocked after ten seconds (on a FIFO at `file`) fails the test and
+  // is let go by opening the FIFO's other end (`otherEnd`: O_RDONLY or
+  // O_WRONLY); one that takes a second or more fails it too.
+  static bool WithoutHanging(const std::string& what, const std::string& file, int otherEnd,
+                             const std::function<bool()>& call) {
+    const auto begin = std::chrono::steady_clock::now();
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << what << " hangs";
+      const int unblock = ::open(file.c_str(), otherEnd | O_NONBLOCK);
+      done.wait();
+      if (unblock >= 0) ::close(unblock);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << what;
+    return done.get();
+  }
+
   std::string dir_, root_;
   Timing saved_;
+  Config savedConfig_;
   SettingsDb db_;
 };
 
@@ -261,46 +308,27 @@ TEST_F(SettingsDbTest, ReadFailures) {
 TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   Timings().storeRetryMs = 2;
   Timings().storeReads = 1000;  // retrying would take two seconds
-  ASSERT_TRUE(db_.WriteText("商户信息", "用户", "用户", "x"));
-  const std::string file = Table() + "211195/187167/用户.数据";
+  const std::string file = LoginField();
   const std::string outside = dir_ + "/outside";
   PutFile(outside, "secret|value");
   const long long limit = AppLimits().fieldBytes;
   ASSERT_EQ(limit, 1LL << 20) << "default field limit";
-  const struct {
-    const char* name;
-    std::function<void()> plant;
-  } cases[] = {
-      {"symlink", [&] { ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0); }},
-      {"dangling symlink", [&] { ASSERT_EQ(::symlink((dir_ + "/none").c_str(), file.c_str()), 0); }},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"folder", [&] { ASSERT_TRUE(fs::create_directory(file)); }},
-      {"one byte past the limit", [&] { PutFile(file, std::string(static_cast<size_t>(limit) + 1, 'v')); }},
-  };
+  std::vector<Plant> cases = SpecialFiles(file, outside);
+  cases.push_back(
+      {"one byte past the limit", [&] { PutFile(file, std::string(static_cast<size_t>(limit) + 1, 'v')); }});
   for (const auto& c : cases) {
     std::error_code ec;
     fs::remove_all(file, ec);
-    c.plant();
+    c.put();
     std::string value = "unchanged", err;
-    const auto begin = std::chrono::steady_clock::now();
-    auto read = std::async(std::launch::async, [&] { return db_.ReadText("商户信息", "用户", "用户", value, &err); });
-    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << c.name << ": the read hangs";
-      const int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets a reader blocked on the FIFO go
-      read.wait();
-      if (unblock >= 0) ::close(unblock);
-    }
-    EXPECT_FALSE(read.get()) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << c.name;
+    EXPECT_FALSE(WithoutHanging(std::string("reading a ") + c.name, file, O_WRONLY,
+                                [&] { return db_.ReadText("商户信息", "用户", "用户", value, &err); }));
     EXPECT_EQ(err, "读取失败") << c.name;
     EXPECT_EQ(value, "unchanged") << c.name;
   }
 
   // The limit is the fieldBytes setting; a file of exactly the limit reads.
-  const Config saved = AppConfig();
-  Config config = saved;
-  config.limits.fieldBytes = 10;
-  SetAppConfig(config);
+  SetFieldLimit(10);
   std::error_code ec;
   fs::remove_all(file, ec);
   PutFile(file, "0123456789");
@@ -310,7 +338,123 @@ TEST_F(SettingsDbTest, HostileFieldFilesReadAsFailures) {
   PutFile(file, "0123456789A");
   EXPECT_FALSE(db_.ReadText("商户信息", "用户", "用户", value, &err));
   EXPECT_EQ(err, "读取失败");
-  SetAppConfig(saved);
+}
+
+// Writes and deletes keep the reads' rules: a link, a FIFO or a folder where
+// the field file belongs is refused at once (no hang on the FIFO, no retries,
+// nothing written through the link, nothing removed), and a value the reads
+// would refuse as too large is not written. A regular file past the limit is
+// still replaced by a write and removed by a delete.
+TEST_F(SettingsDbTest, HostileFieldFilesRefusedByWritesAndDeletes) {
+  Timings().storeRetryMs = 2;
+  Timings().storeWrites = 1000;  // retrying would take two seconds
+  const std::string file = LoginField();
+  const std::string outside = dir_ + "/outside";
+  using Op = std::function<bool(std::string*)>;
+  const struct {
+    const char* name;
+    Op call;
+    const char* err;
+  } ops[] = {
+      {"WriteText", [&](std::string* e) { return db_.WriteText("商户信息", "用户", "用户", "new", e); }, "写入失败"},
+      {"WriteInt", [&](std::string* e) { return db_.WriteInt("商户信息", "用户", "用户", 7, e); }, "写入失败"},
+      {"DeleteField", [&](std::string* e) { return db_.DeleteField("商户信息", "用户", "用户", e); }, "unchanged"},
+  };
+  for (const auto& c : SpecialFiles(file, outside)) {
+    for (const auto& op : ops) {
+      std::error_code ec;
+      fs::remove_all(file, ec);
+      PutFile(outside, "secret|value");
+      c.put();
+      const auto type = fs::symlink_status(file).type();
+      const std::string what = std::string(op.name) + " on a " + c.name;
+      std::string err = "unchanged";
+      EXPECT_FALSE(WithoutHanging(what, file, O_RDONLY, [&] { return op.call(&err); }));
+      EXPECT_EQ(err, op.err) << what;
+      EXPECT_EQ(fs::symlink_status(file).type(), type) << what << ": left as it was";
+      EXPECT_EQ(FileBytes(outside), "secret|value") << what;
+    }
+  }
+
+  // Size: a value past the limit is refused; a file past it is replaced or removed.
+  SetFieldLimit(10);
+  std::error_code ec;
+  fs::remove_all(file, ec);
+  std::string err;
+  EXPECT_FALSE(db_.WriteBytes("商户信息", "用户", "用户", "0123456789A", &err));
+  EXPECT_EQ(err, "写入失败");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(db_.WriteBytes("商户信息", "用户", "用户", "0123456789", &err)) << err;
+  PutFile(file, std::string(100, 'v'));
+  EXPECT_TRUE(db_.WriteBytes("商户信息", "用户", "用户", "short", &err)) << err;
+  EXPECT_EQ(FileBytes(file), "short");
+  PutFile(file, std::string(100, 'v'));
+  EXPECT_TRUE(db_.DeleteField("商户信息", "用户", "用户"));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A level of a record folder that is a link leads nowhere: reads, writes,
+// deletes and adds on the record fail at once and leave the folder the link
+// points to untouched.
+TEST_F(SettingsDbTest, LinkedRecordFoldersAreRefused) {
+  Timings().storeRetryMs = 2;
+  Timings().storeWrites = 1000;
+  Timings().storeReads = 1000;
+  const std::string elsewhere = dir_ + "/elsewhere";
+  ASSERT_TRUE(fs::create_directories(elsewhere + "/187167"));
+  PutFile(elsewhere + "/187167/用户.数据", "outside");
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (Table() + "211195").c_str()), 0);
+  const struct {
+    const char* name;
+    std::function<bool(std::string*)> call;
+    const char* err;
+  } ops[] = {
+      {"ReadText", [&](std::string* e) { std::string v; return db_.ReadText("商户信息", "用户", "用户", v, e); },
+       "读取失败"},
+      {"WriteText", [&](std::string* e) { return db_.WriteText("商户信息", "用户", "用户", "in", e); }, "写入失败"},
+      {"WriteText of a new field", [&](std::string* e) { return db_.WriteText("商户信息", "用户", "新", "in", e); },
+       "写入失败"},
+      {"AddInt", [&](std::string* e) { return db_.AddInt("商户信息", "用户", "用户", 1, e); }, "读取失败"},
+      {"DeleteField", [&](std::string* e) { return db_.DeleteField("商户信息", "用户", "用户", e); }, "unchanged"},
+  };
+  for (const auto& op : ops) {
+    std::string err = "unchanged";
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(op.call(&err)) << op.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << op.name;
+    EXPECT_EQ(err, op.err) << op.name;
+  }
+  EXPECT_EQ(FileBytes(elsewhere + "/187167/用户.数据"), "outside");
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(elsewhere)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "nothing was written through the link";
+}
+
+// Two writers of one field: each value read back is one of the values
+// written, whole, and the last write stands.
+TEST_F(SettingsDbTest, ConcurrentWritersNeverTearAValue) {
+  const std::string a(4000, 'a'), b(6000, 'b');
+  std::atomic<bool> torn{false};
+  auto writer = [&](const std::string& value) {
+    SettingsDb own = db_;
+    for (int i = 0; i < 200; ++i) own.WriteBytes("商户信息", "共享", "f", value);
+  };
+  std::thread one(writer, a), two(writer, b);
+  std::thread reader([&] {
+    SettingsDb own = db_;
+    for (int i = 0; i < 400; ++i) {
+      std::string v;
+      if (own.ReadBytes("商户信息", "共享", "f", v) && v != a && v != b) torn = true;
+    }
+  });
+  one.join();
+  two.join();
+  reader.join();
+  EXPECT_FALSE(torn) << "a read saw a value no writer wrote";
+  ASSERT_TRUE(db_.WriteBytes("商户信息", "共享", "f", "last"));
+  std::string v;
+  ASSERT_TRUE(db_.ReadBytes("商户信息", "共享", "f", v));
+  EXPECT_EQ(v, "last");
 }
 
 // Temporary files of writes cut short by a crash go when the library is

@@ -11,13 +11,14 @@
 
 namespace lanxi::testing {
 
-// Logs the simulator's first demo user in, as the login window would, and
-// makes it the process's LoginState. Empty on success, else why not.
-inline std::string LogInDemoUser(const sim::Simulator& sim) {
+// Logs the simulator's demo account `which` in (0 the user, 1 the
+// developer), as the login window would, and makes it the process's
+// LoginState. Empty on success, else why not.
+inline std::string LogInDemoUser(const sim::Simulator& sim, size_t which = 0) {
   LoginState s;
   s.apiHost = sim.ApiHost();
   s.bases = MakeServerBases(sim.ApiHost(), sim.Ports());
-  const sim::DemoAccount user = sim.DemoAccounts()[0];
+  const sim::DemoAccount user = sim.DemoAccounts().at(which);
   const std::string reply =
       protocol::Request(protocol::BuildUrl(s.bases, protocol::Api::Login, user.account, user.password), 15000);
   if (!FillLoginState(s, user.account, user.password, reply)) return "the login reply was: " + reply;

@@ -5,11 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "core/timing.h"
 #include "hall/hall_window.h"
 #include "hall/numbers.h"
 #include "support/demo_login.h"
 
 namespace lanxi::testing {
+
+// Waits of the number operations shortened for tests: passes, gaps and
+// pauses of a few milliseconds; the SMS time-out and request time-outs stay.
+inline void UseFastNumberTimings(Timing& t) {
+  t.smsPassMs = 100;
+  t.smsRowMs = 5;
+  t.smsPollGapMs = 10;
+  t.releaseGapMs = 5;
+  t.takeGapMs = 10;
+  t.chooserSearchWaitMs = 5;
+  t.attributionPassMs = 30;
+}
 
 // The hall of the logged-in user with the number operations attached; the
 // first activation starts the workers and loads the favourites.

@@ -498,6 +498,8 @@ bool Simulator::MarkOrderPaid(const std::string& orderId) { return impl_->platfo
 std::vector<OrderInfo> Simulator::Orders() const { return impl_->platform.Orders(); }
 void Simulator::SetOrderReply(const std::string& reply) { impl_->platform.SetOrderReply(reply, true); }
 void Simulator::ClearOrderReply() { impl_->platform.SetOrderReply({}, false); }
+void Simulator::SetCaptchaNewestOnly(bool on) { impl_->platform.SetCaptchaNewestOnly(on); }
+
 void Simulator::SetChannelDown(const std::string& channelId, bool down) {
   impl_->platform.SetChannelDown(channelId, down);
 }

@@ -200,6 +200,10 @@ class Simulator {
   // Replaces the account's SMS detail records by `count` generated ones.
   void SetSmsRecordCount(const std::string& account, int count);
   std::string LastCaptcha() const;  // the captcha "/yzm?" issued last
+  // On: a registration is taken only with the captcha issued last, as a
+  // server that keeps one captcha per visitor does. Off (the default): any
+  // issued and unused captcha.
+  void SetCaptchaNewestOnly(bool on);
   std::string CipherKeyText() const;
   void SetCipherKeyText(const std::string& keyText);
   std::vector<int> Favourites(const std::string& account) const;  // project ids in the order added

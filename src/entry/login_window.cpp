@@ -1,5 +1,6 @@
 #include "entry/login_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -7,7 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "core/config.h"
 #include "core/gbk.h"
@@ -254,9 +257,18 @@ void LoginWindow::StopBackgroundStartup() {
 void LoginWindow::OnDecision(const UpdateDecision& decision) {
   if (closing_) return;
   decision_ = decision;
+  if (!decision.notice.empty()) statusLine.SetText(decision.notice);
   if (!decision.update) return;
   if (loginRunning_) {
     decisionHeld_ = true;  // decided when the login has ended
+    return;
+  }
+  // A registration, a recovery or any other modal window is open, or a
+  // handler of this window waits: the update would end the process under
+  // it (a registration the server took, a mail on its way). The decision
+  // waits until they have closed.
+  if (QApplication::activeModalWidget() || handlersRunning_ > 0) {
+    QTimer::singleShot(Timings().updateDecisionRetryMs, this, [this, decision] { OnDecision(decision); });
     return;
   }
   decisionHeld_ = false;
@@ -419,7 +431,10 @@ void LoginWindow::Login() {
   loggedIn_ = true;
   Remember(account, password);
   cleanupTimer.SetPeriod(0);
-  ui::PumpDelay(Timings().loginHandoverMs);
+  // The hand-over to the hall paints but takes no input.
+  const int handoverMs = Timings().loginHandoverMs;
+  ui::RunPumping([handoverMs] { std::this_thread::sleep_for(std::chrono::milliseconds(handoverMs)); },
+                 QEventLoop::ExcludeUserInputEvents);
   StopBannerStrip();
   if (options_.openHall) options_.openHall(this);
 }

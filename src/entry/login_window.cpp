@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "core/config.h"
 #include "core/gbk.h"
@@ -24,6 +22,7 @@
 #include "store/settings_db.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/input_block.h"
 #include "ui/widgets.h"
 
 namespace lanxi {
@@ -431,10 +430,10 @@ void LoginWindow::Login() {
   loggedIn_ = true;
   Remember(account, password);
   cleanupTimer.SetPeriod(0);
-  // The hand-over to the hall paints but takes no input.
-  const int handoverMs = Timings().loginHandoverMs;
-  ui::RunPumping([handoverMs] { std::this_thread::sleep_for(std::chrono::milliseconds(handoverMs)); },
-                 QEventLoop::ExcludeUserInputEvents);
+  // The hand-over to the hall paints but takes no input: a click on a link
+  // or the button now would act after the login has ended.
+  ui::InputBlock block(this);
+  ui::PumpDelay(Timings().loginHandoverMs);
   StopBannerStrip();
   if (options_.openHall) options_.openHall(this);
 }

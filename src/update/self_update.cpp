@@ -3,17 +3,16 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "core/timing.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/input_block.h"
 #include "update/steps/restart.h"
 #include "update/steps/update_files.h"
 
@@ -63,11 +62,12 @@ UpdateOutcome RunSelfUpdate(const UpdateSettings& settings, const std::function<
   }
   std::error_code ec;
   std::filesystem::remove(update::JoinPath(settings.runDir, update::kPackageName), ec);
-  // The hand-over: the windows paint, but no click reaches the login window
-  // that is about to leave (a login or a link now would be cut off).
-  const int handoverMs = Timings().updateHandoverMs;
-  ui::RunPumping([handoverMs] { std::this_thread::sleep_for(std::chrono::milliseconds(handoverMs)); },
-                 QEventLoop::ExcludeUserInputEvents);
+  {
+    // The hand-over: the windows paint, but no click reaches the login
+    // window that is about to leave (a login or a link now would be cut off).
+    ui::InputBlock block(nullptr);
+    ui::PumpDelay(Timings().updateHandoverMs);
+  }
   if (takeOver) takeOver();
 
   auto* window = new UpdateWindow(settings);

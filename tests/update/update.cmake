@@ -6,7 +6,7 @@ lanxi_test(update_steps_tests SOURCES ${_d}/update_steps_test.cpp
 target_include_directories(update_steps_tests PRIVATE ${_d})
 if(LANXI_WITH_GUI)
   lanxi_test(update_window_tests SOURCES ${_d}/update_window_test.cpp
-             DEPS lanxi_update lanxi_entry lanxi_simulator Qt6::Test PkgConfig::MINIZIP ZLIB::ZLIB QT)
+             DEPS lanxi_update lanxi_entry lanxi_simulator Qt6::Test Qt6::GuiPrivate PkgConfig::MINIZIP ZLIB::ZLIB QT)
   target_include_directories(update_window_tests PRIVATE ${_d})
 endif()
 if(LANXI_WITH_GUI)

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -388,6 +390,37 @@ class UpdateWindowTest : public QObject {
     QVERIFY(old.waitForFinished(10000));
     QCOMPARE(old.exitCode(), 0);
     QCOMPARE(old.readAllStandardOutput(), QByteArray("old client\n"));
+  }
+
+  // The second before the update window opens paints but takes no input:
+  // a click on the login window then is dropped, not run under the update.
+  void handOverTakesNoInput() {
+    RunDir run;
+    QPushButton login("立即登录");
+    login.resize(120, 32);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    int clicks = 0;
+    connect(&login, &QPushButton::clicked, [&] { ++clicks; });
+    QWindow* window = login.windowHandle();
+    const QPoint at = login.rect().center();
+    auto click = [window, at] {
+      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                               QEvent::MouseButtonPress);
+      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                               QEvent::MouseButtonRelease);
+    };
+    Timings().updateHandoverMs = 500;
+    QTimer::singleShot(100, window, click);
+    int clicksAtTakeOver = -1;
+    const UpdateOutcome outcome = RunSelfUpdate(Settings(run), [&] { clicksAtTakeOver = clicks; });
+    Timings().updateHandoverMs = 0;
+    QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Restarted));
+    QCOMPARE(clicksAtTakeOver, 0);
+    QTest::qWait(100);
+    QCOMPARE(clicks, 0);
+    click();  // afterwards the button takes clicks again
+    QTRY_COMPARE(clicks, 1);
   }
 
   // A system-wide install: no rename, the start-up goes on; the message

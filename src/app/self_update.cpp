@@ -26,7 +26,9 @@ void StartUpdate(LoginWindow* login, const UpdateDecision& decision, const std::
   if (!updatedTo.empty() && SameVersion(decision.remoteVersion, updatedTo)) {
     // This client was started by the update to that very version, yet it is
     // not that version: updating again would only loop.
-    ui::MessageBox(AlreadyUpdatedText(updatedTo), ui::StyleQuestion);
+    const std::string text = AlreadyUpdatedText(updatedTo);
+    std::fprintf(stderr, "lanxi-client: %s\n", text.c_str());
+    ui::MessageBox(text, ui::StyleQuestion);
     return;
   }
   if (AppConfig().updateKey.empty()) {

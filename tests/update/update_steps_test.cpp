@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -539,4 +540,34 @@ TEST(UpdateRestart, ReportWindowUp) {
   EXPECT_FALSE(ReportWindowUp());
   EXPECT_EQ(::lseek(file, 0, SEEK_END), 0);
   ::close(file);
+}
+
+// The release script builds a package the client takes: signed as a whole
+// with the release key, holding the executable and the version entry.
+TEST(UpdateRelease, SignReleaseScript) {
+  TempDir dir;
+  const std::string d = dir.Path();
+  std::ofstream(d + "/client", std::ios::binary) << "#!/bin/sh\necho new\n";
+  ASSERT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + d + "/key.pem 2>/dev/null").c_str()), 0);
+  const std::string script = std::string(LANXI_SOURCE_DIR) + "/scripts/sign-release.sh";
+  const std::string run = script + " 6.7 " + d + "/client " + d + "/key.pem " + d + "/out > " + d + "/key.txt";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string package = read(d + "/out/" + kPackageName);
+  const std::string signature = read(d + "/out/" + kSignatureName);
+  const std::string key = read(d + "/key.txt");
+  EXPECT_EQ(CheckSignature(package, signature, key), SignatureCheck::Good) << key;
+  EXPECT_EQ(CheckSignature(package + " ", signature, key), SignatureCheck::Wrong);
+  ASSERT_TRUE(fs::create_directory(d + "/x"));
+  const ExtractResult r = ExtractPackage(d + "/out/" + kPackageName, d + "/x");
+  ASSERT_TRUE(r.Ok());
+  EXPECT_EQ(read(d + "/x/VERSION"), "6.7\n");
+  EXPECT_EQ(read(d + "/x/lanxi-client"), "#!/bin/sh\necho new\n");
+  EXPECT_EQ(read(d + "/out/ys.txt"), "\xB0\xE6\xB1\xBE\xBA\xC5:6.7");
+  // A version that is no dotted version is refused before anything is built.
+  EXPECT_NE(std::system((script + " 6.7-beta " + d + "/client " + d + "/key.pem " + d + "/bad 2>/dev/null").c_str()), 0);
+  EXPECT_FALSE(fs::exists(d + "/bad"));
 }

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>

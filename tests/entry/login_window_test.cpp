@@ -27,6 +27,7 @@
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "simulator.h"
+#include "support/platform_input.h"
 #include "support/qt_printers.h"
 #include "support/request_log.h"
 #include "store/settings_db.h"
@@ -613,12 +614,7 @@ class LoginWindowTest : public QObject {
     QWindow* window = w->windowHandle();
     // A click on the login button, the way the platform delivers it, while the creation handler waits.
     const QPoint at = w->loginButton.Get()->geometry().center();
-    QTimer::singleShot(100, window, [window, at] {
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                                               QEvent::MouseButtonPress);
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                                               QEvent::MouseButtonRelease);
-    });
+    QTimer::singleShot(100, window, [window, at] { lanxi::testing::PlatformClick(window, at); });
     w->Create();
     QCOMPARE(LoginRequests(*sim_), 0);  // nothing ran during the creation handler
     QVERIFY2(!w->StartupFinished(), "the creation handler waited for the web host");
@@ -808,12 +804,7 @@ class LoginWindowTest : public QObject {
     QWindow* window = w->windowHandle();
     const QPoint at = w->registerLink.Get()->geometry().center();
     // A click on the link the way the platform delivers it.
-    auto click = [window, at] {
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                                               QEvent::MouseButtonPress);
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                                               QEvent::MouseButtonRelease);
-    };
+    auto click = [window, at] { lanxi::testing::PlatformClick(window, at); };
     QTimer::singleShot(300, window, click);  // after the login request, within the hand-over
     w->Login();
     QCOMPARE(hallsOpened_, 1);

@@ -79,6 +79,16 @@ class RecoverWindowTest : public QObject {
     w.mailbox.SetText(mailbox);
     w.answer.SetText(answer);
   }
+  // A recovery whose "zmm" request a server answers with `reply` and `status`.
+  void RecoverWithReply(const std::string& reply, int status = 200) {
+    FixedRecoveryServer server(reply, status);
+    Config c = config_;
+    c.ports.account = server.Port();
+    test::UseConfig(c);
+    auto w = MakeWindow();
+    Fill(*w, "demo001", "a@qq.com", "x");
+    w->sendMail.Click();
+  }
 
  private slots:
   void init() {
@@ -199,13 +209,7 @@ class RecoverWindowTest : public QObject {
   }
 
   void aPhraseWithATrailingBlankIsMailed() {
-    FixedRecoveryServer server("用户名错误 ");
-    Config c = config_;
-    c.ports.account = server.Port();
-    test::UseConfig(c);
-    auto w = MakeWindow();
-    Fill(*w, "demo001", "a@qq.com", "x");
-    w->sendMail.Click();
+    RecoverWithReply("用户名错误 ");
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(messages_[0].text, std::string("发送至QQ邮箱，请注意查收！！"));
     QCOMPARE(sim_->Mails().size(), size_t(1));
@@ -213,13 +217,7 @@ class RecoverWindowTest : public QObject {
   }
 
   void anHttpErrorPageIsNotMailed() {
-    FixedRecoveryServer server("<html>Internal Server Error</html>", 500);
-    Config c = config_;
-    c.ports.account = server.Port();
-    test::UseConfig(c);
-    auto w = MakeWindow();
-    Fill(*w, "demo001", "a@qq.com", "x");
-    w->sendMail.Click();
+    RecoverWithReply("<html>Internal Server Error</html>", 500);
     QCOMPARE(messages_.size(), size_t(1));
     QVERIFY2(StartsWith(messages_[0].text, "网络连接失败：") && Contains(messages_[0].text, "500"),
              messages_[0].text.c_str());
@@ -236,13 +234,7 @@ class RecoverWindowTest : public QObject {
   void refusalPhrasesWinOverAnErrorStatus() {
     QFETCH(QString, phrase);
     QFETCH(int, status);
-    FixedRecoveryServer server(phrase.toStdString(), status);
-    Config c = config_;
-    c.ports.account = server.Port();
-    test::UseConfig(c);
-    auto w = MakeWindow();
-    Fill(*w, "demo001", "a@qq.com", "x");
-    w->sendMail.Click();
+    RecoverWithReply(phrase.toStdString(), status);
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(QString::fromStdString(messages_[0].text), phrase);
     QVERIFY(sim_->Mails().empty());

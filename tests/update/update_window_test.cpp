@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include "protocol/request.h"
 #include "simulator.h"
 #include "support/message_boxes.h"
+#include "support/platform_input.h"
 #include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
@@ -404,12 +404,7 @@ class UpdateWindowTest : public QObject {
     connect(&login, &QPushButton::clicked, [&] { ++clicks; });
     QWindow* window = login.windowHandle();
     const QPoint at = login.rect().center();
-    auto click = [window, at] {
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                                               QEvent::MouseButtonPress);
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                                               QEvent::MouseButtonRelease);
-    };
+    auto click = [window, at] { lanxi::testing::PlatformClick(window, at); };
     Timings().updateHandoverMs = 500;
     QTimer::singleShot(100, window, click);
     int clicksAtTakeOver = -1;

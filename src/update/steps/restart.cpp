@@ -35,7 +35,7 @@ class Fd {
   int fd_;
 };
 
-// This process's environment without `names`, plus `extra`.
+// This process's environment without the variables `extra` sets, plus `extra`.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {

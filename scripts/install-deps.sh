@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libssl-dev openssl curl
   libpcre2-dev
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev zip
   nettle-dev
   qtkeychain-qt6-dev
   libcpp-httplib-dev

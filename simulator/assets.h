@@ -27,7 +27,8 @@ std::string MakeBannerJpeg(int index, int width = 448, int height = 136);
 // A ZIP archive holding the given files (name -> bytes), built with minizip.
 // Empty on failure.
 std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& files);
-std::string DefaultUpdatePackage();
+// The files of the simulator's own update package, without its version entry.
+std::vector<std::pair<std::string, std::string>> DefaultUpdateFiles();
 
 // Ed25519 signing of update packages with a built-in test key (key 0, the
 // demo key; key 1, a second key for "signed by someone else").

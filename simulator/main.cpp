@@ -22,7 +22,7 @@ void OnSignal(int) { quit = 1; }
 void Usage() {
   std::cout << "usage: lanxi-sim [--seed N] [--sms-delay MS] [--fixed-ports] [--version-text TEXT] [--key-text TEXT]\n"
                "                 [--auto-pay MS] [--welcome-balance YUAN] [--plain-mail]\n"
-               "                 [--update-file NAME PATH]   (the update package holds this one file as NAME)\n";
+               "                 [--update-file NAME PATH]   (the package holds this one file as NAME and VERSION)\n";
 }
 
 void Help() {

@@ -198,9 +198,9 @@ std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& file
   return bytes;
 }
 
-std::string DefaultUpdatePackage() {
+std::vector<std::pair<std::string, std::string>> DefaultUpdateFiles() {
   const std::string program = "#!/bin/sh\necho \"岚汐短信验证码平台 update placeholder\"\n";
-  return MakeZip({{"lanxi-client", program}, {"岚汐客户端.exe", program}});
+  return {{"lanxi-client", program}, {"岚汐客户端.exe", program}};
 }
 
 namespace {

@@ -175,6 +175,7 @@ void Platform::Seed() {
   orderReply_.clear();
   captchas_.clear();
   lastCaptcha_.clear();
+  captchaNewestOnly_ = false;
   applications_.clear();
   withdrawals_.clear();
   rawReplies_.clear();
@@ -468,6 +469,7 @@ std::string Platform::Register(const Query& q) {
   if (!typed) return "验证码错误";
   auto c = std::find(captchas_.begin(), captchas_.end(), *typed);
   if (c == captchas_.end()) return "验证码错误";
+  if (captchaNewestOnly_ && *typed != lastCaptcha_) return "验证码错误";
   const std::string type = Get(q, "type");
   if (type != "用户" && type != "开发者") return "注册类型错误";
   AccountInfo a;
@@ -931,6 +933,11 @@ std::string Platform::LastSms(const std::string& phone) const {
 void Platform::SetFinalStatus(const std::string& phone, const std::string& status) {
   std::lock_guard lock(mutex_);
   if (Number* n = FindNumber(phone)) n->finalStatus = status;
+}
+
+void Platform::SetCaptchaNewestOnly(bool on) {
+  std::lock_guard lock(mutex_);
+  captchaNewestOnly_ = on;
 }
 
 void Platform::SetChannelDown(const std::string& channelId, bool down) {

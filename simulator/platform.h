@@ -42,6 +42,7 @@ class Platform {
   bool MarkOrderPaid(const std::string& orderId);
   std::vector<OrderInfo> Orders() const;
   void SetChannelDown(const std::string& channelId, bool down);
+  void SetCaptchaNewestOnly(bool on);
   void SetOrderReply(const std::string& reply, bool set);
   void AddAccount(const AccountInfo& account);
   bool SetBalance(const std::string& account, double balance);
@@ -160,6 +161,7 @@ class Platform {
   std::string orderReply_;
   std::vector<std::string> captchas_;  // issued and not yet used, newest last
   std::string lastCaptcha_;
+  bool captchaNewestOnly_ = false;  // a registration takes only lastCaptcha_
   std::vector<ApplicationInfo> applications_;
   std::vector<WithdrawalInfo> withdrawals_;
   int orderSeq_ = 0;

@@ -41,10 +41,6 @@ const std::vector<std::string>& BannerPictures() {
   return pictures;
 }
 
-const std::string& DefaultPackage() {
-  static const std::string zip = DefaultUpdatePackage();
-  return zip;
-}
 
 std::string SegmentReply(const std::string& tel, const std::string& province) {
   std::string digits;
@@ -105,15 +101,29 @@ struct Simulator::Impl {
   std::map<std::string, int> delays;
   std::map<std::string, int> inFlight, mostInFlight;  // requests being served, per group
   std::string version = "6.6";
-  std::string package;
+  std::string package;  // SetUpdatePackage: served as it is
   bool packageSet = false;
+  // Otherwise the package holds these files and the version entry naming
+  // the announced version; built when first asked for after a change.
+  std::vector<std::pair<std::string, std::string>> packageFiles = DefaultUpdateFiles();
+  std::string builtPackage, builtFor;
   std::string versionFile;  // non-empty: served as "/ys.txt" as it is
   PackageFault packageFault = PackageFault::None;
   SignatureMode signatureMode = SignatureMode::Good;
 
   std::string CurrentPackage() {
     std::lock_guard lock(mutex);
-    return packageSet ? package : DefaultPackage();
+    return CurrentPackageLocked();
+  }
+  std::string CurrentPackageLocked() {
+    if (packageSet) return package;
+    if (builtPackage.empty() || builtFor != version) {
+      auto files = packageFiles;
+      files.emplace_back("VERSION", version + "\n");
+      builtPackage = MakeZip(files);
+      builtFor = version;
+    }
+    return builtPackage;
   }
 
   bool Stalling() {
@@ -440,6 +450,8 @@ void Simulator::Reset() {
   impl_->version = "6.6";
   impl_->packageSet = false;
   impl_->package.clear();
+  impl_->packageFiles = DefaultUpdateFiles();
+  impl_->builtPackage.clear();
   impl_->versionFile.clear();
   impl_->packageFault = PackageFault::None;
   impl_->signatureMode = SignatureMode::Good;
@@ -472,7 +484,11 @@ void Simulator::SetVersionFile(const std::string& bytes) {
 }
 
 void Simulator::SetUpdateExecutable(const std::string& name, const std::string& bytes) {
-  SetUpdatePackage(MakeZip({{name, bytes}}));
+  std::lock_guard lock(impl_->mutex);
+  impl_->packageFiles = {{name, bytes}};
+  impl_->packageSet = false;
+  impl_->package.clear();
+  impl_->builtPackage.clear();
 }
 
 void Simulator::SetPackageFault(PackageFault fault) {
@@ -491,13 +507,15 @@ std::string Simulator::SignUpdate(const std::string& bytes, int key) { return Si
 
 std::string Simulator::UpdatePackage() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->packageSet ? impl_->package : DefaultPackage();
+  return impl_->CurrentPackageLocked();
 }
 
 bool Simulator::MarkOrderPaid(const std::string& orderId) { return impl_->platform.MarkOrderPaid(orderId); }
 std::vector<OrderInfo> Simulator::Orders() const { return impl_->platform.Orders(); }
 void Simulator::SetOrderReply(const std::string& reply) { impl_->platform.SetOrderReply(reply, true); }
 void Simulator::ClearOrderReply() { impl_->platform.SetOrderReply({}, false); }
+void Simulator::SetCaptchaNewestOnly(bool on) { impl_->platform.SetCaptchaNewestOnly(on); }
+
 void Simulator::SetChannelDown(const std::string& channelId, bool down) {
   impl_->platform.SetChannelDown(channelId, down);
 }

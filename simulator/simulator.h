@@ -144,8 +144,12 @@ class Simulator {
   // The whole "/ys.txt" as sent (bytes, no re-encoding); empty text goes back
   // to the built-in file with the version text of SetVersionText.
   void SetVersionFile(const std::string& bytes);
+  // The package served as it is (no version entry is added).
   void SetUpdatePackage(const std::string& bytes);
-  // A package holding one file, `name` with `bytes` (e.g. the client itself).
+  // A package holding one file, `name` with `bytes` (e.g. the client itself),
+  // and the version entry "VERSION" naming the announced version
+  // (SetVersionText) with a line break. Without either call the package
+  // holds a placeholder client and that version entry.
   void SetUpdateExecutable(const std::string& name, const std::string& bytes);
   std::string UpdatePackage() const;
   void SetPackageFault(PackageFault fault);
@@ -200,6 +204,10 @@ class Simulator {
   // Replaces the account's SMS detail records by `count` generated ones.
   void SetSmsRecordCount(const std::string& account, int count);
   std::string LastCaptcha() const;  // the captcha "/yzm?" issued last
+  // On: a registration is taken only with the captcha issued last, as a
+  // server that keeps one captcha per visitor does. Off (the default): any
+  // issued and unused captcha.
+  void SetCaptchaNewestOnly(bool on);
   std::string CipherKeyText() const;
   void SetCipherKeyText(const std::string& keyText);
   std::vector<int> Favourites(const std::string& account) const;  // project ids in the order added

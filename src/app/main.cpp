@@ -34,6 +34,7 @@
 #include "simulator.h"
 #include "store/settings_db.h"
 #include "ui/gui_thread.h"
+#include "update/steps/restart.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR] [--log FILE]\n");
     return args.help ? 0 : 2;
   }
+  // Started by an update: the version it was updated to (never updated to
+  // again in this start); the old process waits for the report below.
+  const std::string updatedTo = lanxi::update::TakeUpdatedToVersion();
   QApplication app(argc, argv);
   // The id of the installed desktop entry: Wayland shells match the window to
   // its menu entry and icon through it.
@@ -176,9 +180,9 @@ int main(int argc, char** argv) {
   options.openRecover = lanxi::OpenRecoverWindow;
   // The version decision arrives in the background; before a login it hands
   // over to the update, after one it waits for the next start.
-  options.startUpdate = [restartArgs = args.restartArgs](lanxi::LoginWindow* login,
-                                                         const lanxi::UpdateDecision& decision) {
-    lanxi::app::StartUpdate(login, decision, restartArgs);
+  options.startUpdate = [restartArgs = args.restartArgs, updatedTo](lanxi::LoginWindow* login,
+                                                                    const lanxi::UpdateDecision& decision) {
+    lanxi::app::StartUpdate(login, decision, restartArgs, updatedTo);
   };
 
   if (!args.screenshotDir.empty()) {
@@ -195,6 +199,9 @@ int main(int argc, char** argv) {
   login->show();
   QPointer<lanxi::LoginWindow> guard(login);
   QTimer::singleShot(0, login, [guard] {
+    // The window is up: an update that started this process hears so now,
+    // before the creation handler removes the old executable it keeps.
+    lanxi::update::ReportWindowUp();
     if (guard) guard->Create();
   });
   return app.exec();

@@ -27,6 +27,8 @@ struct Timing {
   int updateConnectMs = 15000;    // package and signature downloads: resolve + connect budget
   int updateStallMs = 30000;      // a download that receives no byte for this long is given up
   int updateDoneMs = 2000;        // "更新完成" stands this long before the restart
+  int updateHealthMs = 15000;     // the new executable reports its login window up within this, else it is undone
+  int updateDecisionRetryMs = 200;  // an update decision held by a modal window looks again after this
 
   // Numbers and SMS.
   int releaseGapMs = 200;       // between release / blacklist requests of a batch

@@ -5,6 +5,7 @@
 
 #include "core/gbk.h"
 #include "core/text.h"
+#include "core/version_number.h"
 #include "protocol/replies.h"
 #include "update/steps/update_files.h"
 
@@ -13,8 +14,13 @@ namespace lanxi {
 UpdateDecision DecideUpdate(const std::string& versionFile, const std::string& version) {
   UpdateDecision d;
   if (!Contains(versionFile, "版本号")) return d;
-  d.remoteVersion = TextRightOfLast(versionFile, "版本号:", false, false);
-  d.update = d.remoteVersion != version;
+  d.remoteVersion = TrimVersionText(TextRightOfLast(versionFile, "版本号:", false, false));
+  if (!ParseVersion(d.remoteVersion)) {
+    d.remoteVersion.clear();  // never shown: it may be kilobytes of anything
+    d.notice = kBadVersionFile;
+    return d;
+  }
+  d.update = IsNewerVersion(d.remoteVersion, version);
   return d;
 }
 

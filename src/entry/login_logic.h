@@ -21,12 +21,17 @@ inline constexpr const char* kMerchantRole = "商户";
 }  // namespace login_text
 
 // The version file decides whether to update: only when it contains "版本号"
-// does it count; the remote version is then what follows the last "版本号:"
-// (empty when that marker does not occur), compared with `version` as plain text.
+// does it count; the announced version is then what follows the last
+// "版本号:" (empty when that marker does not occur), without blanks, line
+// breaks and NULs around it. The update starts only for a dotted version
+// newer than `version` (numbers compared one by one); an older or equal one
+// is no reason, and text that is no version gives a notice instead.
 struct UpdateDecision {
   bool update = false;
-  std::string remoteVersion;
+  std::string remoteVersion;  // trimmed; empty when it is no version
+  std::string notice;         // for the user when the version file names no version
 };
+inline constexpr const char* kBadVersionFile = "版本文件中的版本号无效，继续使用当前版本。";
 UpdateDecision DecideUpdate(const std::string& versionFile, const std::string& version);
 
 // Checks the (blank-free) login boxes in the order of the rules; the message of

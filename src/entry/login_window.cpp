@@ -1,5 +1,6 @@
 #include "entry/login_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "store/settings_db.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/input_block.h"
 #include "ui/widgets.h"
 
 namespace lanxi {
@@ -254,9 +256,18 @@ void LoginWindow::StopBackgroundStartup() {
 void LoginWindow::OnDecision(const UpdateDecision& decision) {
   if (closing_) return;
   decision_ = decision;
+  if (!decision.notice.empty()) statusLine.SetText(decision.notice);
   if (!decision.update) return;
   if (loginRunning_) {
     decisionHeld_ = true;  // decided when the login has ended
+    return;
+  }
+  // A registration, a recovery or any other modal window is open, or a
+  // handler of this window waits: the update would end the process under
+  // it (a registration the server took, a mail on its way). The decision
+  // waits until they have closed.
+  if (QApplication::activeModalWidget() || handlersRunning_ > 0) {
+    QTimer::singleShot(Timings().updateDecisionRetryMs, this, [this, decision] { OnDecision(decision); });
     return;
   }
   decisionHeld_ = false;
@@ -419,6 +430,9 @@ void LoginWindow::Login() {
   loggedIn_ = true;
   Remember(account, password);
   cleanupTimer.SetPeriod(0);
+  // The hand-over to the hall paints but takes no input: a click on a link
+  // or the button now would act after the login has ended.
+  ui::InputBlock block(this);
   ui::PumpDelay(Timings().loginHandoverMs);
   StopBannerStrip();
   if (options_.openHall) options_.openHall(this);

@@ -41,7 +41,9 @@ class LoginWindow : public QWidget {
     // Starts the self-update when the version file, read in the background,
     // names another version and the user has not logged in yet (after a login
     // the update waits for the next start). Runs on the GUI thread, never
-    // inside another handler of this window. Empty: no update.
+    // inside another handler of this window nor while a modal window (a
+    // registration, a recovery, a message) is open: it waits for them to
+    // close. Empty: no update.
     std::function<void(LoginWindow*, const UpdateDecision&)> startUpdate;
   };
 

@@ -69,20 +69,30 @@ void RecoverWindow::SendRecoveryMail() {
     return;
   }
 
+  // The mail must be able to go out before the server is asked: the reply
+  // is the recovery text, and one that cannot be mailed would be lost.
+  const MailSender sender = MailSender::FromConfig();
+  switch (sender.Check(recipient)) {
+    case MailSender::Readiness::Ready: break;
+    case MailSender::Readiness::NotConfigured: ui::MessageBox(t::kMailNotConfigured, kPlainStyle); return;
+    case MailSender::Readiness::BadRecipient: ui::MessageBox(t::kMailboxMissing, kPlainStyle); return;
+  }
+
   sendMail.SetText(kSendingText);
   const std::string url =
       protocol::BuildUrl(CurrentLogin().Get().bases, protocol::Api::zmm, user, "", {typedAnswer});
   const protocol::Reply reply = protocol::Send(protocol::Api::zmm, url);
+  // A refusal phrase is the server's answer whatever status came with it.
+  if (reply.body == t::kWrongAnswer || reply.body == t::kWrongAccount) {
+    ui::MessageBox(reply.body, kPlainStyle);
+    return;
+  }
   if (reply.body.empty() || reply.Failed()) {
     // No recovery text (no answer, or an HTTP error page): nothing is mailed, the user is told why.
     ui::MessageBox(protocol::FailureMessage(reply), kPlainStyle);
     return;
   }
-  if (reply.body == t::kWrongAnswer || reply.body == t::kWrongAccount) {
-    ui::MessageBox(reply.body, kPlainStyle);
-    return;
-  }
-  const MailResult sent = MailSender::FromConfig().Send(t::kMailSubject, reply.body, recipient);
+  const MailResult sent = sender.Send(t::kMailSubject, reply.body, recipient);
   ui::MessageBox(sent.ok ? std::string(t::kMailSent) : t::kMailFailed + sent.error, kPlainStyle);
 }
 

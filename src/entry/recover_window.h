@@ -4,7 +4,8 @@
 // with the recovery text, which the client mails to that mailbox through the
 // platform's sender mailbox (net/mail_sender.h).
 //
-// The success text is shown only after the mail server accepted the mail; a
+// The mail settings and the mailbox are checked before the server is asked;
+// the success text is shown only after the mail server accepted the mail; a
 // failed send says why; a request that brought no reply shows the network
 // failure and mails nothing.
 #include <string>
@@ -24,6 +25,7 @@ inline constexpr const char* kWrongAccount = "用户名错误";
 inline constexpr const char* kMailSent = "发送至QQ邮箱，请注意查收！！";
 inline constexpr const char* kMailSubject = "找回密码";
 inline constexpr const char* kMailFailed = "邮件未能发送：";  // followed by the reason
+inline constexpr const char* kMailNotConfigured = "找回密码邮件未配置，请联系客服";
 }  // namespace recover_text
 
 class RecoverWindow : public QWidget {

@@ -27,22 +27,25 @@ void DrawCaptcha(const ui::Canvas& canvas, const std::string& text) {
 
 }  // namespace
 
-// The captcha of one canvas: which fetch is the newest, so that an older one
-// that ends later never overwrites it. Touched on the GUI thread only.
+// The window's captcha: both canvases and whether a fetch is on its way.
+// Touched on the GUI thread only.
 struct RegisterWindow::CaptchaState {
-  ui::Canvas canvas;
-  int generation = 0;
-  int running = 0;
+  ui::Canvas canvases[2];
+  bool running = false;
+
+  void Draw(const std::string& text, const QString& toolTip) const {
+    for (const ui::Canvas& canvas : canvases) {
+      DrawCaptcha(canvas, text);
+      if (QWidget* w = canvas.Widget()) w->setToolTip(toolTip);
+    }
+  }
 };
 
 RegisterWindow::RegisterWindow(Options options, QWidget* parent)
-    : QWidget(parent),
-      options_(std::move(options)),
-      userState_(std::make_shared<CaptchaState>()),
-      developerState_(std::make_shared<CaptchaState>()) {
+    : QWidget(parent), options_(std::move(options)), captcha_(std::make_shared<CaptchaState>()) {
   BuildForm();
-  userState_->canvas = userCaptchaCanvas;
-  developerState_->canvas = developerCaptchaCanvas;
+  captcha_->canvases[0] = userCaptchaCanvas;
+  captcha_->canvases[1] = developerCaptchaCanvas;
 }
 
 RegisterWindow::~RegisterWindow() {
@@ -116,16 +119,17 @@ void RegisterWindow::BuildForm() {
     QObject::connect(canvas, &ui::CanvasWidget::doubleClicked, this, [this, developer] { RefreshCaptcha(developer); });
     QObject::connect(canvas, &ui::CanvasWidget::leftReleased, this, [this, developer] { RefreshCaptcha(developer); });
   }
+  // The developer canvas gets its captcha when its tab is first opened.
+  QObject::connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
+    if (page == 1 && !developerShown_) RefreshCaptcha(true);
+  });
   QObject::connect(userButton, &QPushButton::clicked, this, [this] { RegisterUser(); });
   QObject::connect(devButton, &QPushButton::clicked, this, [this] { RegisterDeveloper(); });
 }
 
-void RegisterWindow::Create() {
-  RefreshCaptcha(false);
-  RefreshCaptcha(true);
-}
+void RegisterWindow::Create() { RefreshCaptcha(tabs.CurrentPage() == 1); }
 
-int RegisterWindow::CaptchaFetchesRunning() const { return userState_->running + developerState_->running; }
+int RegisterWindow::CaptchaFetchesRunning() const { return captcha_->running ? 1 : 0; }
 
 void RegisterWindow::RefreshCaptcha(bool developer) {
   // Threads that have ended are joined here, so the list stays short.
@@ -137,28 +141,26 @@ void RegisterWindow::RefreshCaptcha(bool developer) {
       ++it;
     }
   }
-  std::shared_ptr<CaptchaState> state = developer ? developerState_ : userState_;
-  const int generation = ++state->generation;
-  ++state->running;
-  DrawCaptcha(state->canvas, kCaptchaLoading);
-  state->canvas.Get()->setToolTip(QStringLiteral("单击换一张验证码"));
+  if (developer) developerShown_ = true;
+  // The one on its way will be the newest the server issued: it serves this
+  // request too, and a second fetch would make it stale.
+  if (captcha_->running) return;
+  std::shared_ptr<CaptchaState> state = captcha_;
+  state->running = true;
+  state->Draw(kCaptchaLoading, QStringLiteral("单击换一张验证码"));
 
   const std::string url = CaptchaUrl(CurrentLogin().Get().bases);
   const int timeoutMs = protocol::TimeoutMs(protocol::Api::yzm);
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([state, generation, url, timeoutMs, done, canceller = canceller_] {
+  std::thread thread([state, url, timeoutMs, done, canceller = canceller_] {
     const protocol::Reply reply = entry::SendCancellable(url, timeoutMs, *canceller);
     ui::OnGui([&] {
-      --state->running;
+      state->running = false;
       if (canceller->Cancelled()) return;  // the window is going
-      if (generation != state->generation) return;  // a newer captcha was asked for meanwhile
-      if (reply.body.empty()) {
-        DrawCaptcha(state->canvas, kCaptchaFailed);
-        if (QWidget* w = state->canvas.Widget())
-          w->setToolTip(QString::fromStdString(protocol::FailureMessage(reply) + "\n单击重试"));
-      } else {
-        DrawCaptcha(state->canvas, reply.body);
-      }
+      if (reply.body.empty())
+        state->Draw(kCaptchaFailed, QString::fromStdString(protocol::FailureMessage(reply) + "\n单击重试"));
+      else
+        state->Draw(reply.body, QStringLiteral("单击换一张验证码"));
     });
     done->store(true);
   });

@@ -4,11 +4,14 @@
 // captcha goes enciphered into the "ZC" request together with the account
 // data. "注册成功" hands the new credentials to the login window.
 //
-// A captcha is fetched when the window is created and when the user asks for
-// a new one (double click or left click on its canvas); repainting the
-// canvas shows the last one again, so the text never changes under the
-// user's eyes. Fetches run off the GUI thread; the canvas says "获取中…"
-// meanwhile.
+// The server keeps one captcha per visitor: each one it issues replaces the
+// last. So the window holds one captcha and shows it on both canvases; it is
+// fetched when a canvas is first shown (the user canvas at creation, the
+// developer canvas when its tab is first opened) and when the user asks for
+// a new one (double click or left click on a canvas), never two at once: a
+// click while one is on its way does nothing. Repainting shows the last one
+// again, so the text never changes under the user's eyes. Fetches run off
+// the GUI thread; the canvases say "获取中…" meanwhile.
 #include <atomic>
 #include <functional>
 #include <list>
@@ -38,14 +41,16 @@ class RegisterWindow : public QWidget {
   explicit RegisterWindow(Options options, QWidget* parent = nullptr);
   ~RegisterWindow() override;
 
-  // The creation handler: fetches both captchas. Call once, on the GUI thread.
+  // The creation handler: fetches the captcha of the page on show. Call
+  // once, on the GUI thread.
   void Create();
   // The two buttons' handlers.
   void RegisterUser();       // 超级按钮_用户注册
   void RegisterDeveloper();  // 超级按钮_开发者注册
-  // Fetches a new captcha for the user (false) or developer (true) canvas.
+  // Fetches a new captcha, asked for by the user (false) or developer (true)
+  // canvas; nothing while a fetch is on its way.
   void RefreshCaptcha(bool developer);
-  // Captcha fetches started and not yet drawn.
+  // Captcha fetches started and not yet drawn (0 or 1).
   int CaptchaFetchesRunning() const;
 
   // The controls of the window design.
@@ -86,7 +91,8 @@ class RegisterWindow : public QWidget {
   void WriteBackBoxes(const Registration& r) const;
 
   Options options_;
-  std::shared_ptr<CaptchaState> userState_, developerState_;
+  std::shared_ptr<CaptchaState> captcha_;
+  bool developerShown_ = false;  // the developer tab has been opened
   std::list<Fetch> fetches_;
   std::shared_ptr<entry::RequestCanceller> canceller_ = std::make_shared<entry::RequestCanceller>();
   bool registering_ = false;

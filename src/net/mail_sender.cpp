@@ -160,6 +160,14 @@ MailAccount MailSender::AccountOf(const Config& config) {
 
 MailSender MailSender::FromConfig() { return MailSender(AccountOf(AppConfig())); }
 
+MailSender::Readiness MailSender::Check(const std::string& recipient) const {
+  const MailAccount& a = account_;
+  if (a.host.empty() || a.port <= 0 || a.port > 65535 || a.user.empty() || a.password.empty() ||
+      !IsMailAddress(a.user))
+    return Readiness::NotConfigured;
+  return IsMailAddress(recipient) ? Readiness::Ready : Readiness::BadRecipient;
+}
+
 MailResult MailSender::Send(const std::string& subject, const std::string& body, const std::string& recipient) const {
   const MailAccount& a = account_;
   if (a.host.empty() || a.port <= 0 || a.port > 65535) return {false, "未配置发信邮件服务器（client.ini 的 [mail]）"};

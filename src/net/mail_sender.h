@@ -40,6 +40,10 @@ class MailSender {
 
   MailResult Send(const std::string& subject, const std::string& body, const std::string& recipient) const;
 
+  // What Send checks before it connects, so a caller can refuse early.
+  enum class Readiness { Ready, NotConfigured, BadRecipient };
+  Readiness Check(const std::string& recipient) const;
+
   const MailAccount& Account() const { return account_; }
 
  private:

@@ -12,6 +12,7 @@
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/input_block.h"
 #include "update/steps/restart.h"
 #include "update/steps/update_files.h"
 
@@ -28,19 +29,29 @@ std::string ReadSmallFile(const std::string& path) {
   return text;
 }
 
+// Writes `text` as the whole of `file` (nothing for an empty name).
+void Remember(const std::string& file, const std::string& text) {
+  if (file.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 // Tells a package-managed client's user about a new version, once per version.
 void TellPackageManaged(const UpdateSettings& settings) {
   if (!settings.noticeFile.empty() && ReadSmallFile(settings.noticeFile) == settings.remoteVersion) return;
   ui::MessageBox(update_text::kPackageManaged, ui::StyleQuestion);
-  if (settings.noticeFile.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(settings.noticeFile).parent_path(), ec);
-  std::ofstream(settings.noticeFile, std::ios::binary | std::ios::trunc) << settings.remoteVersion;
+  Remember(settings.noticeFile, settings.remoteVersion);
 }
 
 }  // namespace
 
 UpdateOutcome RunSelfUpdate(const UpdateSettings& settings, const std::function<void()>& takeOver) {
+  if (!settings.refusedFile.empty() && ReadSmallFile(settings.refusedFile) == settings.remoteVersion) {
+    std::fprintf(stderr, "lanxi-client: the package of version %s was refused before; no update\n",
+                 settings.remoteVersion.c_str());
+    return UpdateOutcome::Refused;
+  }
   if (!update::RunDirWritable(settings.runDir)) {
     TellPackageManaged(settings);
     return UpdateOutcome::PackageManaged;
@@ -51,7 +62,12 @@ UpdateOutcome RunSelfUpdate(const UpdateSettings& settings, const std::function<
   }
   std::error_code ec;
   std::filesystem::remove(update::JoinPath(settings.runDir, update::kPackageName), ec);
-  ui::PumpDelay(Timings().updateHandoverMs);
+  {
+    // The hand-over: the windows paint, but no click reaches the login
+    // window that is about to leave (a login or a link now would be cut off).
+    ui::InputBlock block(nullptr);
+    ui::PumpDelay(Timings().updateHandoverMs);
+  }
   if (takeOver) takeOver();
 
   auto* window = new UpdateWindow(settings);
@@ -64,17 +80,19 @@ UpdateOutcome RunSelfUpdate(const UpdateSettings& settings, const std::function<
   UpdateOutcome outcome = UpdateOutcome::Failed;
   if (guard) {
     if (guard->Result() == UpdateWindow::Outcome::Restarted) outcome = UpdateOutcome::Restarted;
+    // A package refused for its version entry is refused for good: later
+    // starts do not fetch it again for the same announced version.
+    if (guard->VersionRefused()) Remember(settings.refusedFile, settings.remoteVersion);
     delete guard.data();
   }
   return outcome;
 }
 
-std::function<bool(const std::string&)> ExecRestart(std::vector<std::string> args) {
-  return [args = std::move(args)](const std::string& path) {
-    std::string error;
-    update::ExecExecutable(path, args, &error);
-    std::fprintf(stderr, "lanxi-client: could not start %s: %s\n", path.c_str(), error.c_str());
-    return false;
+std::function<update::StartResult(const std::string&)> HealthCheckedRestart(std::vector<std::string> args,
+                                                                            std::string version) {
+  return [args = std::move(args), version = std::move(version)](const std::string& path) {
+    std::fflush(nullptr);  // the new client writes to the same terminal
+    return update::StartAndAwaitReport(path, args, version, Timings().updateHealthMs);
   };
 }
 

@@ -3,12 +3,14 @@
 #include <QCloseEvent>
 #include <QMetaObject>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "core/timing.h"
+#include "core/version_number.h"
 #include "protocol/endpoints.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
@@ -40,6 +42,15 @@ bool ReadFile(const std::string& path, std::int64_t maxBytes, std::string* out) 
 }
 
 }  // namespace
+
+namespace update_text {
+std::string VersionMismatch(const std::string& package, const std::string& announced) {
+  return "更新包的版本（" + package + "）与公布的版本（" + announced + "）不符，更新已取消，继续使用当前版本。";
+}
+std::string NotNewer(const std::string& package, const std::string& current) {
+  return "更新包的版本（" + package + "）不比当前版本（" + current + "）新，更新已取消，继续使用当前版本。";
+}
+}  // namespace update_text
 
 std::string DownloadFailureText(const update::DownloadResult& result) {
   using update::DownloadError;
@@ -160,6 +171,7 @@ std::string UpdateWindow::Install() {
     case update::ExtractError::Corrupt: failure = update_text::kDamagedPackage; break;
     case update::ExtractError::Write: failure = update_text::kRenameFailed; break;
   }
+  if (failure.empty()) failure = CheckVersionEntry(staging);
   if (failure.empty()) {
     const std::string staged = update::JoinPath(staging, settings_.exeName);
     std::error_code ec;
@@ -172,18 +184,50 @@ std::string UpdateWindow::Install() {
   return failure;
 }
 
+std::string UpdateWindow::CheckVersionEntry(const std::string& staging) {
+  const std::string path = update::JoinPath(staging, update::kVersionEntryName);
+  std::error_code ec;
+  std::string entry;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
+      !ReadFile(path, update::kMaxVersionEntryBytes, &entry)) {
+    versionRefused_ = true;
+    return update_text::kNoVersion;
+  }
+  const std::string version = TrimVersionText(entry);
+  if (!ParseVersion(version)) {
+    versionRefused_ = true;
+    return update_text::kNoVersion;
+  }
+  if (!SameVersion(version, settings_.remoteVersion)) {
+    versionRefused_ = true;
+    return update_text::VersionMismatch(version, settings_.remoteVersion);
+  }
+  if (!IsNewerVersion(version, settings_.currentVersion)) {
+    versionRefused_ = true;
+    return update_text::NotNewer(version, settings_.currentVersion);
+  }
+  return {};
+}
+
 void UpdateWindow::Restart() {
   phase_ = Phase::Restarting;
   statusLabel.SetText(update_text::kDone);
   ui::PumpDelay(Timings().updateDoneMs);
-  // The old executable (".gx") stays until the new client has started: its
-  // start-up removes it. Should the start fail, it is put back.
+  // The new client is started and reports its login window up; only then
+  // is the old executable (".gx") removed. One that ends or stays silent is
+  // undone: the old executable is put back and this client goes on.
   const std::string path = update::JoinPath(settings_.runDir, settings_.exeName);
-  if (settings_.restart && settings_.restart(path)) {
+  update::StartResult started;
+  if (settings_.restart) ui::RunPumping([&] { started = settings_.restart(path); });
+  if (started.report == update::StartReport::Up) {
+    std::error_code ec;
+    std::filesystem::remove(update::JoinPath(settings_.runDir, settings_.exeName + update::kOldSuffix), ec);
     End(Outcome::Restarted);
     return;
   }
-  Fail(update_text::kRenameFailed);
+  if (!started.detail.empty())
+    std::fprintf(stderr, "lanxi-client: the new version did not start: %s\n", started.detail.c_str());
+  Fail(update_text::kNewVersionFailed);
 }
 
 void UpdateWindow::Undo(const std::string& text) {

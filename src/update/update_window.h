@@ -3,8 +3,11 @@
 // starts the download of the package in the background; a timer moves the
 // progress bar every second, one step ahead of the bytes received; when the
 // download ends, the package's signature is checked, the package is
-// extracted into a private staging folder of the run directory, the new
-// executable is moved into place and the client restarts into it.
+// extracted into a private staging folder of the run directory, its version
+// entry is checked against the announced and the running version, the new
+// executable is moved into place and started; once it reports its login
+// window up, the old executable (".gx") is removed and the old process ends.
+// A new executable that ends or stays silent is undone.
 //
 // Any failure says so in the window and in a message box, puts the old
 // executable back and ends the window with Outcome::Failed, so the client can
@@ -16,8 +19,10 @@
 
 #include <QWidget>
 
+#include "core/version.h"
 #include "update/steps/package_download.h"
 #include "update/steps/package_extract.h"
+#include "update/steps/restart.h"
 #include "ui/controls.h"
 
 namespace lanxi {
@@ -42,6 +47,12 @@ inline constexpr const char* kUnsafePackage = "更新包含有不安全的文件
 inline constexpr const char* kDamagedPackage = "更新包已损坏，更新已取消，继续使用当前版本。";
 inline constexpr const char* kNoExecutable = "更新包中没有本程序，更新已取消，继续使用当前版本。";
 inline constexpr const char* kCancelled = "更新已取消，继续使用当前版本。";
+inline constexpr const char* kNoVersion = "更新包中没有有效的版本信息，更新已取消，继续使用当前版本。";
+inline constexpr const char* kNewVersionFailed = "新版本无法启动，已恢复当前版本。";
+// The package names another version than the version file announced.
+std::string VersionMismatch(const std::string& package, const std::string& announced);
+// The package's version is not newer than the running client's.
+std::string NotNewer(const std::string& package, const std::string& current);
 }  // namespace update_text
 
 // Where and how to update.
@@ -51,15 +62,21 @@ struct UpdateSettings {
   std::string webHost;    // host[:port] of the web host
   std::string updateKey;  // Ed25519 public key text ([security] updateKey)
   std::string remoteVersion;  // the version the version file names
+  // The running client's version: the package must name a newer one.
+  std::string currentVersion = kClientVersion;
   // Where a package-managed client remembers the version it has told the
   // user about, so the message comes once per version; empty: every time.
   std::string noticeFile;
+  // Where the client remembers an announced version whose package it
+  // refused for its version entry, so that later starts neither fetch nor
+  // refuse it again; empty: nothing is remembered.
+  std::string refusedFile;
   std::int64_t maxPackageBytes = 128ll << 20;  // a longer package is refused
   update::ExtractLimits extract;
-  // Starts the new executable at this path in place of the running client.
-  // Production: exec with the client's own arguments (never returns on
-  // success). Returns false when it could not be started.
-  std::function<bool(const std::string& executablePath)> restart;
+  // Starts the new executable at this path and waits for its report (see
+  // update/steps/restart.h). Production: StartAndAwaitReport with the
+  // client's own arguments and the health-check wait of the timing table.
+  std::function<update::StartResult(const std::string& executablePath)> restart;
 };
 
 class UpdateWindow : public QWidget {
@@ -77,6 +94,8 @@ class UpdateWindow : public QWidget {
   Outcome Result() const { return outcome_; }
   // The failure's text (also shown in the window and in a message box).
   const std::string& FailureText() const { return failure_; }
+  // True when the package was refused for its version entry.
+  bool VersionRefused() const { return versionRefused_; }
   // Called once when the outcome is known, after the window has closed.
   std::function<void(Outcome)> onFinished;
 
@@ -94,9 +113,12 @@ class UpdateWindow : public QWidget {
   enum class Phase { Idle, Downloading, Extracting, Restarting, Ended };
 
   void OnDownloadEnded(const update::DownloadResult& result);
-  // Signature, extraction and the move into place; empty text on success,
-  // else the failure's text. Runs off the GUI thread.
+  // Signature, extraction, the version entry and the move into place; empty
+  // text on success, else the failure's text. Runs off the GUI thread.
   std::string Install();
+  // The version entry of the extracted package against the announced and
+  // the running version; empty text when it may be installed.
+  std::string CheckVersionEntry(const std::string& staging);
   void Restart();
   // Time-outs from the timing table, the size limit from the settings.
   update::DownloadLimits Limits(std::int64_t maxBytes) const;
@@ -112,6 +134,7 @@ class UpdateWindow : public QWidget {
   Phase phase_ = Phase::Idle;
   Outcome outcome_ = Outcome::Running;
   std::string failure_;
+  bool versionRefused_ = false;
 };
 
 // The text of a failed download.

@@ -27,6 +27,7 @@
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
 #include "simulator.h"
+#include "support/platform_input.h"
 #include "support/qt_printers.h"
 #include "support/request_log.h"
 #include "store/settings_db.h"
@@ -470,11 +471,12 @@ class LoginWindowTest : public QObject {
     };
     const Case cases[] = {
         {"说明\r\n版本号:6.6", false, "6.6"},
-        {"版本号:6.6\r\n", true, "6.6\r\n"},
+        {"版本号:6.6\r\n", false, "6.6"},
         {"版本号:6.5\r\n版本号:6.6", false, "6.6"},
-        {"版本号:6.6 ", true, "6.6 "},
+        {"版本号:6.6 ", false, "6.6"},
+        {"版本号:6.5", false, "6.5"},
         {"版本号:7.0", true, "7.0"},
-        {"版本号 6.6", true, ""},
+        {"版本号 6.6", false, ""},
         {"version 7", false, ""},
         {"", false, ""},
     };
@@ -490,6 +492,14 @@ class LoginWindowTest : public QObject {
     QCOMPARE(w->Decision().remoteVersion, std::string("6.7"));
     QVERIFY(w->BannerRunning());
     QCOMPARE(LoginRequests(*sim_), 1);  // the pre-login ran
+    QCOMPARE(w->statusLine.Text(), std::string());
+
+    // A version file that names no version: a notice, and the client goes on.
+    sim_->SetVersionFile(gbk::FromUtf8("版本号:") + std::string(4096, '7'));
+    auto bad = MakeWindow(nullptr);
+    QVERIFY(!bad->Decision().update);
+    QCOMPARE(bad->statusLine.Text(), std::string("版本文件中的版本号无效，继续使用当前版本。"));
+    QCOMPARE(LoginRequests(*sim_), 2);
   }
 
   void leftoversAndCleanupTimer() {
@@ -604,12 +614,7 @@ class LoginWindowTest : public QObject {
     QWindow* window = w->windowHandle();
     // A click on the login button, the way the platform delivers it, while the creation handler waits.
     const QPoint at = w->loginButton.Get()->geometry().center();
-    QTimer::singleShot(100, window, [window, at] {
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                                               QEvent::MouseButtonPress);
-      QWindowSystemInterface::handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                                               QEvent::MouseButtonRelease);
-    });
+    QTimer::singleShot(100, window, [window, at] { lanxi::testing::PlatformClick(window, at); });
     w->Create();
     QCOMPARE(LoginRequests(*sim_), 0);  // nothing ran during the creation handler
     QVERIFY2(!w->StartupFinished(), "the creation handler waited for the web host");
@@ -741,6 +746,73 @@ class LoginWindowTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(w->StartupFinished() && PictureRequests(*sim_) == 4, 10000);
       if (when == "idle") QCOMPARE(LoginRequests(*sim_), 1);
     }
+  }
+
+  // The decision waits while a registration or recovery window is open (a
+  // restart would drop what it does) and comes once that window has closed.
+  void updateDecisionWaitsForModalWindows_data() {
+    QTest::addColumn<bool>("registration");
+    QTest::newRow("registration") << true;
+    QTest::newRow("recovery") << false;
+  }
+  void updateDecisionWaitsForModalWindows() {
+    QFETCH(bool, registration);
+    sim_->SetVersionText("6.7");
+    sim_->SetServiceDelayMs("web", 300);  // the decision arrives while the window is open
+    Timings().updateDecisionRetryMs = 20;
+    std::vector<std::string> started;
+    LoginWindow::Options o;
+    o.runDir = Dir("run");
+    o.exeName = "lanxi-client";
+    o.openRegister = OpenRegisterWindow;
+    o.openRecover = OpenRecoverWindow;
+    o.startUpdate = [&](LoginWindow*, const UpdateDecision& d) { started.push_back(d.remoteVersion); };
+    auto w = std::make_unique<LoginWindow>(o);
+    w->show();
+    w->Create();
+    bool heldWhileOpen = false;
+    QTimer::singleShot(0, w.get(), [&] {
+      QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+      // The decision has arrived; the window stays open a while longer.
+      QVERIFY(QTest::qWaitFor([&] { return w->Decision().update; }, 10000));
+      QTest::qWait(200);
+      heldWhileOpen = started.empty();
+      QApplication::activeModalWidget()->close();
+    });
+    QTest::mousePress(registration ? w->registerLink.Get() : w->recoverLink.Get(), Qt::LeftButton);
+    QVERIFY(heldWhileOpen);
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), size_t(1), 5000);
+    QCOMPARE(started[0], std::string("6.7"));
+  }
+
+  // The hand-over to the hall paints but takes no input: a click on a link
+  // during it is dropped (held back, it would act after the login).
+  void loginHandOverTakesNoInput() {
+    Timings().loginHandoverMs = 600;
+    int hallsAtLink = -1;
+    LoginWindow::Options o;
+    o.runDir = Dir("run");
+    o.exeName = "lanxi-client";
+    o.openHall = [this](LoginWindow*) { ++hallsOpened_; };
+    o.openRegister = [&](LoginWindow*) { hallsAtLink = hallsOpened_; };
+    auto w = std::make_unique<LoginWindow>(o);
+    w->show();
+    w->Create();
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartupFinished(), 10000);
+    w->accountBox.SetText(Account(*sim_, "用户"));
+    w->passwordBox.SetText(Password(*sim_, "用户"));
+    QWindow* window = w->windowHandle();
+    const QPoint at = w->registerLink.Get()->geometry().center();
+    // A click on the link the way the platform delivers it.
+    auto click = [window, at] { lanxi::testing::PlatformClick(window, at); };
+    QTimer::singleShot(300, window, click);  // after the login request, within the hand-over
+    w->Login();
+    QCOMPARE(hallsOpened_, 1);
+    QTest::qWait(200);
+    QCOMPARE(hallsAtLink, -1);
+    // The same click outside the hand-over reaches the link.
+    click();
+    QTRY_COMPARE_WITH_TIMEOUT(hallsAtLink, 1, 5000);
   }
 
   void linksOpenTheAccountWindowsModally() {

@@ -79,6 +79,16 @@ class RecoverWindowTest : public QObject {
     w.mailbox.SetText(mailbox);
     w.answer.SetText(answer);
   }
+  // A recovery whose "zmm" request a server answers with `reply` and `status`.
+  void RecoverWithReply(const std::string& reply, int status = 200) {
+    FixedRecoveryServer server(reply, status);
+    Config c = config_;
+    c.ports.account = server.Port();
+    test::UseConfig(c);
+    auto w = MakeWindow();
+    Fill(*w, "demo001", "a@qq.com", "x");
+    w->sendMail.Click();
+  }
 
  private slots:
   void init() {
@@ -199,13 +209,7 @@ class RecoverWindowTest : public QObject {
   }
 
   void aPhraseWithATrailingBlankIsMailed() {
-    FixedRecoveryServer server("用户名错误 ");
-    Config c = config_;
-    c.ports.account = server.Port();
-    test::UseConfig(c);
-    auto w = MakeWindow();
-    Fill(*w, "demo001", "a@qq.com", "x");
-    w->sendMail.Click();
+    RecoverWithReply("用户名错误 ");
     QCOMPARE(messages_.size(), size_t(1));
     QCOMPARE(messages_[0].text, std::string("发送至QQ邮箱，请注意查收！！"));
     QCOMPARE(sim_->Mails().size(), size_t(1));
@@ -213,17 +217,61 @@ class RecoverWindowTest : public QObject {
   }
 
   void anHttpErrorPageIsNotMailed() {
-    FixedRecoveryServer server("<html>Internal Server Error</html>", 500);
-    Config c = config_;
-    c.ports.account = server.Port();
-    test::UseConfig(c);
-    auto w = MakeWindow();
-    Fill(*w, "demo001", "a@qq.com", "x");
-    w->sendMail.Click();
+    RecoverWithReply("<html>Internal Server Error</html>", 500);
     QCOMPARE(messages_.size(), size_t(1));
     QVERIFY2(StartsWith(messages_[0].text, "网络连接失败：") && Contains(messages_[0].text, "500"),
              messages_[0].text.c_str());
     QVERIFY(sim_->Mails().empty());
+  }
+
+  void refusalPhrasesWinOverAnErrorStatus_data() {
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<int>("status");
+    QTest::newRow("wrong account, HTTP 500") << "用户名错误" << 500;
+    QTest::newRow("wrong answer, HTTP 500") << "密保答案错误" << 500;
+    QTest::newRow("wrong answer, HTTP 403") << "密保答案错误" << 403;
+  }
+  void refusalPhrasesWinOverAnErrorStatus() {
+    QFETCH(QString, phrase);
+    QFETCH(int, status);
+    RecoverWithReply(phrase.toStdString(), status);
+    QCOMPARE(messages_.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(messages_[0].text), phrase);
+    QVERIFY(sim_->Mails().empty());
+  }
+
+  // Mail that could not go out is found before "zmm" is sent: the server's
+  // recovery text is never fetched just to be thrown away.
+  void mailSettingsAreCheckedBeforeTheRequest_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    const QString notConfigured = "找回密码邮件未配置，请联系客服";
+    QTest::newRow("no authorisation code") << "no code" << notConfigured;
+    QTest::newRow("no sender mailbox (the default)") << "no sender" << notConfigured;
+    QTest::newRow("no mail server") << "no host" << notConfigured;
+    QTest::newRow("sender that is no address") << "bad sender" << notConfigured;
+    QTest::newRow("mailbox that is no address") << "bad mailbox" << "请输入能接收邮件的QQ邮箱！！";
+  }
+  void mailSettingsAreCheckedBeforeTheRequest() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    Config c = config_;
+    std::string mailbox = "a@qq.com";
+    if (fault == "no code") c.smtpPassword.clear();
+    if (fault == "no sender") c.smtpUser.clear();
+    if (fault == "no host") c.smtpHost.clear();
+    if (fault == "bad sender") c.smtpUser = "noreply at lanxi";
+    if (fault == "bad mailbox") mailbox = "a@qq.com; rm";
+    test::UseConfig(c);
+    auto w = MakeWindow();
+    Fill(*w, demo_.account, mailbox, demo_.securityAnswer);
+    w->sendMail.Click();
+    QCOMPARE(messages_.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(messages_[0].text), message);
+    QCOMPARE(messages_[0].style, 0);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "zmm"), 0);
+    QVERIFY(sim_->Mails().empty());
+    QCOMPARE(w->sendMail.Text(), std::string("发送邮件"));
   }
 
   void failuresSayWhy_data() {
@@ -232,8 +280,6 @@ class RecoverWindowTest : public QObject {
     QTest::newRow("mail sink down") << "mail down" << "邮件未能发送：";
     QTest::newRow("mail login refused") << "mail login" << "邮件未能发送：";
     QTest::newRow("mail server silent") << "mail silent" << "邮件未能发送：";
-    QTest::newRow("no authorisation code configured") << "no code" << "邮件未能发送：";
-    QTest::newRow("mailbox that is no address") << "bad mailbox" << "邮件未能发送：";
     QTest::newRow("API server down: nothing mailed") << "api down" << "网络连接失败：";
   }
   void failuresSayWhy() {
@@ -244,12 +290,6 @@ class RecoverWindowTest : public QObject {
     if (failure == "mail down") sim_->SetServiceDown("mail", true);
     if (failure == "mail login") sim_->SetMailLogin("other@lanxi.test", "zzzzzzzzzzzzzzzz");
     if (failure == "mail silent") sim_->SetServiceDelayMs("mail", 60000);
-    if (failure == "no code") {
-      Config c = config_;
-      c.smtpPassword.clear();
-      test::UseConfig(c);
-    }
-    if (failure == "bad mailbox") mailbox = "a@qq.com; rm";
     if (failure == "api down") sim_->SetServiceDown("account", true);
     auto w = MakeWindow();
     Fill(*w, demo_.account, mailbox, demo_.securityAnswer);

@@ -326,41 +326,101 @@ class RegisterWindowTest : public QObject {
     QVERIFY(registered_.empty());
   }
 
-  // A captcha changes only when the user asks: creation, double click and
-  // left click on its own canvas; repaints and showing again keep it.
+  // The window holds one captcha, the newest the server issued to it, shown
+  // on both canvases. It is fetched when a canvas is first shown and when
+  // the user asks (double click, left click); repaints, showing again and
+  // switching tabs keep it.
   void captchaChangesOnlyWhenAsked() {
     auto w = MakeWindow();
-    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 2);  // one per canvas at creation
-    const std::string user = CanvasText(w->userCaptchaCanvas), dev = CanvasText(w->developerCaptchaCanvas);
-    QVERIFY(!user.empty() && user != RegisterWindow::kCaptchaLoading);
-    QVERIFY(!dev.empty() && dev != RegisterWindow::kCaptchaLoading);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 1);  // the user canvas, shown at creation
+    const std::string first = CanvasText(w->userCaptchaCanvas);
+    QCOMPARE(first, sim_->LastCaptcha());
     w->userCaptchaCanvas.Get()->repaint();
     w->hide();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QTest::qWait(50);
-    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 2);
-    QCOMPARE(CanvasText(w->userCaptchaCanvas), user);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 1);
+    QCOMPARE(CanvasText(w->userCaptchaCanvas), first);
 
-    // A left click on the user canvas: a new captcha there, the other stays.
+    // A left click on the user canvas: a new captcha, on both canvases.
     QTest::mouseClick(w->userCaptchaCanvas.Get(), Qt::LeftButton);
     WaitForCaptchas(*w);
-    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 3);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 2);
     QCOMPARE(CanvasText(w->userCaptchaCanvas), sim_->LastCaptcha());
-    QCOMPARE(CanvasText(w->developerCaptchaCanvas), dev);
+    QCOMPARE(CanvasText(w->developerCaptchaCanvas), sim_->LastCaptcha());
     // A right click is no request for a new one.
     QTest::mouseClick(w->userCaptchaCanvas.Get(), Qt::RightButton);
     QTest::qWait(50);
-    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 3);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 2);
 
-    // A double click on the developer canvas: its captcha is the newest issued.
+    // The developer tab's first opening fetches one more; later openings none.
     tabsToDeveloper(*w);
-    const std::string userNow = CanvasText(w->userCaptchaCanvas);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 3);
+    QCOMPARE(CanvasText(w->developerCaptchaCanvas), sim_->LastCaptcha());
+    // A double click on the developer canvas.
     QTest::mouseDClick(w->developerCaptchaCanvas.Get(), Qt::LeftButton);
     WaitForCaptchas(*w);
-    QVERIFY(lanxi::testing::RequestCount(*sim_, "yzm") > 3);
+    const int afterClick = lanxi::testing::RequestCount(*sim_, "yzm");
+    QVERIFY(afterClick > 3);
     QCOMPARE(CanvasText(w->developerCaptchaCanvas), sim_->LastCaptcha());
-    QCOMPARE(CanvasText(w->userCaptchaCanvas), userNow);
+    w->tabs.SetCurrentPage(0);
+    w->tabs.SetCurrentPage(1);
+    w->tabs.SetCurrentPage(0);
+    QTest::qWait(50);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), afterClick);
+    // Back on the user tab, the captcha shown is still the newest issued.
+    QCOMPARE(CanvasText(w->userCaptchaCanvas), sim_->LastCaptcha());
+  }
+
+  // Clicks while a captcha is on its way start no second fetch: the one on
+  // its way is the newest, and a second would make it stale.
+  void oneCaptchaFetchAtATime() {
+    sim_->SetServiceDelayMs("account", 400);
+    auto w = MakeWindow(false);
+    w->Create();
+    QCOMPARE(w->CaptchaFetchesRunning(), 1);
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(w->userCaptchaCanvas.Get(), Qt::LeftButton);
+    w->RefreshCaptcha(true);
+    tabsToDeveloper(*w);  // the first opening, served by the fetch on its way
+    WaitForCaptchas(*w);
+    QTest::qWait(100);
+    QCOMPARE(lanxi::testing::RequestCount(*sim_, "yzm"), 1);
+    QCOMPARE(CanvasText(w->userCaptchaCanvas), sim_->LastCaptcha());
+    QCOMPARE(CanvasText(w->developerCaptchaCanvas), sim_->LastCaptcha());
+  }
+
+  // A server that takes only the newest captcha it issued: whichever tab
+  // registers, the captcha it shows is accepted.
+  void theCaptchaShownIsTheOneTheServerTakes_data() {
+    QTest::addColumn<bool>("developer");
+    QTest::newRow("user tab after the developer tab was opened") << false;
+    QTest::newRow("developer tab") << true;
+  }
+  void theCaptchaShownIsTheOneTheServerTakes() {
+    QFETCH(bool, developer);
+    sim_->SetCaptchaNewestOnly(true);
+    auto w = MakeWindow();
+    tabsToDeveloper(*w);
+    if (!developer) w->tabs.SetCurrentPage(0);
+    if (!developer) {
+      FillUser(*w, "newest01", "abc123", "abc123", "12345", "问", "答案答案");
+      w->userCaptcha.SetText(CanvasText(w->userCaptchaCanvas));
+      w->registerUser.Click();
+    } else {
+      w->developerAccount.SetText("newest02");
+      w->developerPassword.SetText("abc123");
+      w->developerConfirmation.SetText("abc123");
+      w->developerQq.SetText("12345");
+      w->developerQuestion.SetText("问");
+      w->developerAnswer.SetText("答案答案");
+      w->developerFullName.SetText("张三");
+      w->developerAlipay.SetText("pay@alipay.com");
+      w->developerCaptcha.SetText(CanvasText(w->developerCaptchaCanvas));
+      w->registerDeveloper.Click();
+    }
+    QCOMPARE(messages_.size(), size_t(1));
+    QCOMPARE(messages_[0].first, std::string("注册成功"));
   }
 
   void captchaWhileTheServerIsSlowOrDown() {
@@ -399,6 +459,7 @@ class RegisterWindowTest : public QObject {
   static void tabsToDeveloper(RegisterWindow& w) {
     w.tabs.SetCurrentPage(1);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    WaitForCaptchas(w);  // its first opening fetches a captcha
   }
 };
 

@@ -214,6 +214,12 @@ TEST_F(SimulatorTest, RegistrationChecksTheEncipheredCaptcha) {
   EXPECT_NE(Get("account", "/Login/username=newuser1&password=abc123").find("|用户"), std::string::npos);
   std::string second = Get("account", "/yzm?");
   EXPECT_EQ(reg("demo001", captcha::Encipher(second, "lxk")), "用户名已存在");
+  // A server that keeps one captcha per visitor: only the newest counts.
+  sim_->SetCaptchaNewestOnly(true);
+  const std::string older = Get("account", "/yzm?"), newer = Get("account", "/yzm?");
+  ASSERT_NE(older, newer);
+  EXPECT_EQ(reg("newuser3", captcha::Encipher(older, "lxk")), "验证码错误");
+  EXPECT_EQ(reg("newuser3", captcha::Encipher(newer, "lxk")), "注册成功");
 }
 
 TEST_F(SimulatorTest, SmsArrivesAfterTheDelayAndIsCharged) {
@@ -303,6 +309,8 @@ TEST_F(SimulatorTest, WebHostServesVersionPicturesPackageAndPages) {
   std::string zip;
   Get("web", "/%E5%B2%9A%E6%B1%90%E5%AE%A2%E6%88%B7%E7%AB%AF.zip", nullptr, &zip);
   EXPECT_EQ(zip.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(zip, sim_->UpdatePackage());  // with the version entry "6.7"
+  EXPECT_NE(zip.find("VERSION"), std::string::npos);
   sim_->SetUpdatePackage("PKother");
   Get("web", "/%E5%B2%9A%E6%B1%90%E5%AE%A2%E6%88%B7%E7%AB%AF.zip", nullptr, &zip);
   EXPECT_EQ(zip, "PKother");

@@ -3,21 +3,25 @@
 // simulator's web host (stall, cut, size limit) and the file moves in a
 // temporary run directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "core/version_number.h"
 #include "protocol/endpoints.h"
 #include "simulator.h"
 #include "update/steps/package_download.h"
 #include "update/steps/package_extract.h"
 #include "update/steps/package_signature.h"
 #include "update/steps/progress.h"
+#include "update/steps/restart.h"
 #include "update/steps/update_files.h"
 #include "zip_builder.h"
 
@@ -158,6 +162,79 @@ TEST(UpdateSignature, Checks) {
 }
 
 // ---- extraction ----
+
+// Announced and packaged versions: trimmed of blanks, line breaks and NULs,
+// then compared number by number.
+TEST(UpdateVersion, TrimParseAndCompare) {
+  struct Case {
+    std::string text, trimmed;
+    bool valid;
+  } cases[] = {
+      {"6.6\r\n", "6.6", true},
+      {" 6.7 ", "6.7", true},
+      {std::string("6.7\0", 4), "6.7", true},
+      {"\t6.7\n\n", "6.7", true},
+      {"\xE3\x80\x80" "6.8\xE3\x80\x80", "6.8", true},  // full-width blanks
+      {"", "", false},
+      {"\r\n", "", false},
+      {std::string(4096, '7'), std::string(4096, '7'), false},
+      {"6.6 beta", "6.6 beta", false},
+      {"6..6", "6..6", false},
+      {".6", ".6", false},
+      {"6.", "6.", false},
+      {"-6.6", "-6.6", false},
+      {"v6.7", "v6.7", false},
+      {std::string("6.7\0" "9", 5), std::string("6.7\0" "9", 5), false},
+      {"1.2.3.4.5.6.7.8", "1.2.3.4.5.6.7.8", true},
+      {"1.2.3.4.5.6.7.8.9", "1.2.3.4.5.6.7.8.9", false},
+      {"999999999", "999999999", true},
+      {"4294967296", "4294967296", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimVersionText(c.text), c.trimmed) << c.text.substr(0, 40);
+    EXPECT_EQ(ParseVersion(TrimVersionText(c.text)).has_value(), c.valid) << c.text.substr(0, 40);
+  }
+
+  struct Order {
+    const char *a, *b;
+    int sign;
+  } orders[] = {{"6.7", "6.6", 1},  {"6.6", "6.6", 0},   {"6.5", "6.6", -1}, {"6.10", "6.9", 1},
+                {"6.6.0", "6.6", 0}, {"6.6.1", "6.6", 1}, {"7", "6.99", 1},   {"06.7", "6.7", 0}};
+  for (const Order& o : orders) {
+    const int c = CompareVersions(*ParseVersion(o.a), *ParseVersion(o.b));
+    EXPECT_EQ((c > 0) - (c < 0), o.sign) << o.a << " vs " << o.b;
+    EXPECT_EQ(IsNewerVersion(o.a, o.b), o.sign > 0) << o.a << " vs " << o.b;
+    EXPECT_EQ(SameVersion(o.a, o.b), o.sign == 0) << o.a << " vs " << o.b;
+  }
+  // Text that is no version is never newer, nor the same.
+  EXPECT_FALSE(IsNewerVersion("", "6.6"));
+  EXPECT_FALSE(IsNewerVersion("9.9x", "6.6"));
+  EXPECT_FALSE(IsNewerVersion("6.7", "dev"));
+  EXPECT_FALSE(SameVersion("", ""));
+}
+
+// The version entry travels inside the signed archive: the simulator's
+// package names the announced version, and a package whose entry was
+// changed afterwards no longer matches its signature.
+TEST(UpdateVersion, EntryIsSigned) {
+  TempDir dir;
+  sim::Simulator sim;
+  sim.SetVersionText("6.9");
+  const std::string package = sim.UpdatePackage();
+  const std::string signature = sim::Simulator::SignUpdate(package);
+  const std::string zip = dir.Path() + "/p.zip";
+  std::ofstream(zip, std::ios::binary) << package;
+  ASSERT_TRUE(fs::create_directory(dir.Path() + "/x"));
+  ASSERT_TRUE(ExtractPackage(zip, dir.Path() + "/x").Ok());
+  std::ifstream in(dir.Path() + "/x/" + kVersionEntryName, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "6.9\n");
+  EXPECT_EQ(CheckSignature(package, signature, sim::Simulator::UpdatePublicKey()), SignatureCheck::Good);
+
+  sim.SetVersionText("7.0");  // the same files, another version entry
+  const std::string other = sim.UpdatePackage();
+  ASSERT_NE(other, package);
+  EXPECT_EQ(CheckSignature(other, signature, sim::Simulator::UpdatePublicKey()), SignatureCheck::Wrong);
+}
 
 TEST(UpdateExtract, EntryNames) {
   struct Case {
@@ -414,4 +491,83 @@ TEST(UpdateFiles, RunDirWritable) {
     // Root writes everywhere on a writable file system; a process folder is not writable even for root.
     EXPECT_FALSE(RunDirWritable("/proc/1"));
   }
+}
+
+// The health check's two sides: the old process starts the new executable
+// and waits for "up" on descriptor 3; the new process writes it once.
+TEST(UpdateRestart, StartAndAwaitReport) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string script;
+    StartReport expected;
+  } cases[] = {
+      {"reports", "#!/bin/sh\n[ \"$LANXI_UPDATED_TO\" = 6.7 ] && printf 'up\\n' >&3\n", StartReport::Up},
+      {"exits 1", "#!/bin/sh\nexit 1\n", StartReport::Exited},
+      {"says something else", "#!/bin/sh\nprintf 'down\\n' >&3\nexit 0\n", StartReport::Exited},
+      {"silent", "#!/bin/sh\nexec sleep 60\n", StartReport::Silent},
+      {"not executable", "", StartReport::NotStarted},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Path() + "/client";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.script;
+    ::chmod(path.c_str(), c.script.empty() ? 0644 : 0755);
+    const StartResult r = StartAndAwaitReport(path, {"--demo"}, "6.7", 800);
+    EXPECT_EQ(r.report, c.expected) << c.what << ": " << r.detail;
+    EXPECT_EQ(r.detail.empty(), c.expected == StartReport::Up) << c.what;
+  }
+  StartResult missing = StartAndAwaitReport(dir.Path() + "/nothing", {}, "6.7", 800);
+  EXPECT_EQ(missing.report, StartReport::NotStarted);
+}
+
+TEST(UpdateRestart, ReportWindowUp) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::setenv(kReportFdVariable, std::to_string(ends[1]).c_str(), 1);
+  EXPECT_TRUE(ReportWindowUp());
+  EXPECT_EQ(::getenv(kReportFdVariable), nullptr);  // asked once, answered once
+  char buffer[8] = {};
+  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer), "up\n");
+  EXPECT_FALSE(ReportWindowUp());
+  ::close(ends[0]);
+
+  // A descriptor that is no pipe is never written to.
+  TempDir dir;
+  const int file = ::open((dir.Path() + "/f").c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(file, 0);
+  ::setenv(kReportFdVariable, std::to_string(file).c_str(), 1);
+  EXPECT_FALSE(ReportWindowUp());
+  EXPECT_EQ(::lseek(file, 0, SEEK_END), 0);
+  ::close(file);
+}
+
+// The release script builds a package the client takes: signed as a whole
+// with the release key, holding the executable and the version entry.
+TEST(UpdateRelease, SignReleaseScript) {
+  TempDir dir;
+  const std::string d = dir.Path();
+  std::ofstream(d + "/client", std::ios::binary) << "#!/bin/sh\necho new\n";
+  ASSERT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + d + "/key.pem 2>/dev/null").c_str()), 0);
+  const std::string script = std::string(LANXI_SOURCE_DIR) + "/scripts/sign-release.sh";
+  const std::string run = script + " 6.7 " + d + "/client " + d + "/key.pem " + d + "/out > " + d + "/key.txt";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string package = read(d + "/out/" + kPackageName);
+  const std::string signature = read(d + "/out/" + kSignatureName);
+  const std::string key = read(d + "/key.txt");
+  EXPECT_EQ(CheckSignature(package, signature, key), SignatureCheck::Good) << key;
+  EXPECT_EQ(CheckSignature(package + " ", signature, key), SignatureCheck::Wrong);
+  ASSERT_TRUE(fs::create_directory(d + "/x"));
+  const ExtractResult r = ExtractPackage(d + "/out/" + kPackageName, d + "/x");
+  ASSERT_TRUE(r.Ok());
+  EXPECT_EQ(read(d + "/x/VERSION"), "6.7\n");
+  EXPECT_EQ(read(d + "/x/lanxi-client"), "#!/bin/sh\necho new\n");
+  EXPECT_EQ(read(d + "/out/ys.txt"), "\xB0\xE6\xB1\xBE\xBA\xC5:6.7");
+  // A version that is no dotted version is refused before anything is built.
+  EXPECT_NE(std::system((script + " 6.7-beta " + d + "/client " + d + "/key.pem " + d + "/bad 2>/dev/null").c_str()), 0);
+  EXPECT_FALSE(fs::exists(d + "/bad"));
 }

@@ -5,9 +5,12 @@
 // message, the package-managed install, and the version file's bad shapes.
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "protocol/request.h"
 #include "simulator.h"
 #include "support/message_boxes.h"
+#include "support/platform_input.h"
 #include "support/qt_printers.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
@@ -100,9 +104,13 @@ class UpdateWindowTest : public QObject {
     s.updateKey = sim::Simulator::UpdatePublicKey();
     s.extract.maxEntryBytes = 1 << 20;
     s.extract.maxTotalBytes = 2 << 20;
+    s.remoteVersion = "6.7";
+    s.currentVersion = "6.6";
     s.restart = [this](const std::string& path) {
       restarts_.push_back(path);
-      return restartWorks_;
+      update::StartResult r;
+      r.report = restartWorks_ ? update::StartReport::Up : update::StartReport::NotStarted;
+      return r;
     };
     return s;
   }
@@ -122,7 +130,8 @@ class UpdateWindowTest : public QObject {
 
   void init() {
     sim_.Reset();
-    sim_.SetUpdateExecutable(kExe, kNew);
+    sim_.SetVersionText("6.7");
+    sim_.SetUpdateExecutable(kExe, kNew);  // with the version entry "6.7\n"
     boxes_.Take();
     restarts_.clear();
     restartWorks_ = true;
@@ -149,8 +158,9 @@ class UpdateWindowTest : public QObject {
     QVERIFY(!timer->isActive());
   }
 
-  // The whole update: set aside, download, signature, extraction, the move
-  // into place and the restart into the new executable.
+  // The whole update: set aside, download, signature, extraction, the
+  // version entry, the move into place and the start of the new executable,
+  // whose report lets the old one go.
   void fullUpdate() {
     RunDir run;
     bool tookOver = false;
@@ -161,14 +171,12 @@ class UpdateWindowTest : public QObject {
     QCOMPARE(restarts_, std::vector<std::string>{run.Exe()});
     QCOMPARE(ReadFile(run.Exe()), std::string(kNew));
     QVERIFY(::access(run.Exe().c_str(), X_OK) == 0);
-    // The old executable waits as ".gx" until the new client's start-up removes it.
-    QCOMPARE(ReadFile(run.Exe() + ".gx"), std::string(kOld));
-    QCOMPARE(Joined(run.Others()), std::string(kExe) + ".gx");
+    // The new client reported: the old executable (".gx") is gone, and so
+    // is the version entry (only the executable leaves the staging folder).
+    QCOMPARE(Joined(run.Others()), std::string());
     // Everything happened in the run directory, nothing in the current one.
     QVERIFY(run.Path() != QDir::currentPath().toStdString());
     QVERIFY(!QFile::exists(QDir::currentPath() + "/岚汐客户端.zip"));
-    RemoveLeftovers(run.Path(), kExe);
-    QCOMPARE(Joined(run.Others()), std::string());
   }
 
   // The window's texts and bar while the package downloads, the "更新完成"
@@ -204,7 +212,7 @@ class UpdateWindowTest : public QObject {
       wp->Tick();  // all bytes are in: the bar is full and the text stays
       labelAtRestart = wp->statusLabel.Text();
       barAtRestart = wp->progressBar.Position();
-      return true;
+      return update::StartResult{update::StartReport::Up, {}};
     };
     UpdateWindow w2(s);
     wp = &w2;
@@ -234,7 +242,20 @@ class UpdateWindowTest : public QObject {
     QTest::newRow("no executable") << "no-exe" << "更新包中没有本程序，更新已取消，继续使用当前版本。";
     QTest::newRow("too large") << "too-large" << "更新包过大，更新已取消，继续使用当前版本。";
     QTest::newRow("web host down") << "down" << "更新包下载失败，更新已取消，继续使用当前版本。";
-    QTest::newRow("restart fails") << "restart" << "自动更新失败，请前往岚汐官网重新下载";
+    QTest::newRow("new executable does not start") << "restart" << "新版本无法启动，已恢复当前版本。";
+    // The version entry of the signed package.
+    QTest::newRow("no version entry") << "entry:" << "更新包中没有有效的版本信息，更新已取消，继续使用当前版本。";
+    QTest::newRow("version entry no version") << "entry:latest" << "更新包中没有有效的版本信息，更新已取消，继续使用当前版本。";
+    QTest::newRow("version entry a folder") << "entry:/" << "更新包中没有有效的版本信息，更新已取消，继续使用当前版本。";
+    QTest::newRow("version entry of 4 KB") << "entry:" + QString(4096, '7')
+                                           << "更新包中没有有效的版本信息，更新已取消，继续使用当前版本。";
+    QTest::newRow("older than announced") << "entry:6.5\n" << "更新包的版本（6.5）与公布的版本（6.7）不符，更新已取消，继续使用当前版本。";
+    QTest::newRow("the running version") << "entry:6.6" << "更新包的版本（6.6）与公布的版本（6.7）不符，更新已取消，继续使用当前版本。";
+    QTest::newRow("newer than announced") << "entry:6.8\r\n" << "更新包的版本（6.8）与公布的版本（6.7）不符，更新已取消，继续使用当前版本。";
+    QTest::newRow("announced and package older than the client")
+        << "announce:6.5" << "更新包的版本（6.5）不比当前版本（6.6）新，更新已取消，继续使用当前版本。";
+    QTest::newRow("announced and package equal to the client")
+        << "announce:6.6.0" << "更新包的版本（6.6.0）不比当前版本（6.6）新，更新已取消，继续使用当前版本。";
   }
   void failures() {
     QFETCH(QString, what);
@@ -261,10 +282,24 @@ class UpdateWindowTest : public QObject {
           test::BuildZip({test::ZipEntry::Raw(kExe, test::ZeroBombStream(1024, &crc), 1ull << 30, crc)}));
     }
     if (w == "truncated") sim_.SetUpdatePackage(good.substr(0, good.size() - 30));
-    if (w == "no-exe") sim_.SetUpdatePackage(test::BuildZip({{"readme.txt", "no client here"}}));
+    if (w == "no-exe") sim_.SetUpdatePackage(test::BuildZip({{"readme.txt", "no client here"}, {"VERSION", "6.7"}}));
     if (w == "too-large") s.maxPackageBytes = 100;
     if (w == "down") s.webHost = "127.0.0.1:1";
     if (w == "restart") restartWorks_ = false;
+    if (w.rfind("entry:", 0) == 0) {
+      // A package holding the client and the given version entry ("entry:"
+      // alone: none; "entry:/": a folder of that name).
+      const std::string entry = w.substr(6);
+      std::vector<test::ZipEntry> files{{kExe, kNew, 0100755}};
+      if (entry == "/") files.emplace_back("VERSION/", "", 040755);
+      else if (!entry.empty()) files.emplace_back("VERSION", entry);
+      sim_.SetUpdatePackage(test::BuildZip(files));
+    }
+    if (w.rfind("announce:", 0) == 0) {
+      // The version file and the package agree on a version that is no newer.
+      s.remoteVersion = w.substr(9);
+      sim_.SetVersionText(s.remoteVersion);
+    }
 
     UpdateOutcome outcome = RunSelfUpdate(s);
     sim_.SetPackageFault(sim::PackageFault::None);
@@ -276,6 +311,111 @@ class UpdateWindowTest : public QObject {
     QVERIFY(::access(run.Exe().c_str(), X_OK) == 0);
     QCOMPARE(Joined(run.Others()), std::string());
     QCOMPARE(restarts_.size(), size_t(w == "restart" ? 1 : 0));
+  }
+
+  // A package refused for its version entry is refused once: later starts
+  // with the same announced version neither fetch nor ask again; a newer
+  // announcement is tried.
+  void aRefusedVersionIsNotFetchedAgain() {
+    RunDir run;
+    QTemporaryDir data;
+    UpdateSettings s = Settings(run);
+    s.refusedFile = data.path().toStdString() + "/state/update-refused";
+    sim_.SetUpdatePackage(test::BuildZip({{kExe, kNew, 0100755}, {"VERSION", "6.5"}}));
+    QCOMPARE(static_cast<int>(RunSelfUpdate(s)), static_cast<int>(UpdateOutcome::Failed));
+    QCOMPARE(boxes_.Take().size(), size_t(1));
+    sim_.ClearRequestLog();
+    QCOMPARE(static_cast<int>(RunSelfUpdate(s)), static_cast<int>(UpdateOutcome::Refused));
+    QCOMPARE(boxes_.Take(), std::vector<std::string>{});
+    QVERIFY(sim_.RequestLog().empty());  // nothing fetched
+    QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
+    // A failure that is no refusal (the web host down) is not remembered.
+    s.remoteVersion = "6.8";
+    sim_.SetVersionText("6.8");
+    sim_.SetUpdateExecutable(kExe, kNew);
+    sim_.SetPackageFault(sim::PackageFault::Cut);
+    QCOMPARE(static_cast<int>(RunSelfUpdate(s)), static_cast<int>(UpdateOutcome::Failed));
+    sim_.SetPackageFault(sim::PackageFault::None);
+    boxes_.Take();
+    QCOMPARE(static_cast<int>(RunSelfUpdate(s)), static_cast<int>(UpdateOutcome::Restarted));
+    QCOMPARE(ReadFile(run.Exe()), std::string(kNew));
+  }
+
+  // The health check with real executables: the new one is started, and the
+  // update holds only once it reports its window up. One that ends at once,
+  // hangs before its window or cannot run at all is undone: the old
+  // executable is back, starts, and the user is told.
+  void healthCheck_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("holds");
+    // Reports only when told the version it was updated to.
+    QTest::newRow("reports its window up")
+        << "#!/bin/sh\n[ \"$LANXI_UPDATED_TO\" = 6.7 ] && printf 'up\\n' >&3\nexit 0\n" << true;
+    QTest::newRow("exits 1 at once") << "#!/bin/sh\nexit 1\n" << false;
+    QTest::newRow("hangs before its window") << "#!/bin/sh\necho $$ > \"$LANXI_TEST_PID_FILE\"\nexec sleep 60\n"
+                                             << false;
+    QTest::newRow("closes the pipe and lives on") << "#!/bin/sh\nexec 3>&-\nexec sleep 60\n" << false;
+    QTest::newRow("another architecture") << "\x7f" "ELF\x02\x01\x01 not for this machine" << false;
+  }
+  void healthCheck() {
+    QFETCH(QString, script);
+    QFETCH(bool, holds);
+    RunDir run;
+    QTemporaryDir scratch;
+    const std::string pidFile = scratch.path().toStdString() + "/pid";
+    qputenv("LANXI_TEST_PID_FILE", QByteArray::fromStdString(pidFile));
+    sim_.SetUpdateExecutable(kExe, script.toStdString());
+    Timings().updateHealthMs = 1500;
+    UpdateSettings s = Settings(run);
+    s.restart = HealthCheckedRestart({"--demo"}, "6.7");
+    const UpdateOutcome outcome = RunSelfUpdate(s);
+    Timings().updateHealthMs = Timing{}.updateHealthMs;
+    if (holds) {
+      QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Restarted));
+      QCOMPARE(boxes_.Take(), std::vector<std::string>{});
+      QCOMPARE(ReadFile(run.Exe()), script.toStdString());
+      QCOMPARE(Joined(run.Others()), std::string());  // ".gx" removed after the report
+      return;
+    }
+    QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Failed));
+    QCOMPARE(boxes_.Take(), std::vector<std::string>{"新版本无法启动，已恢复当前版本。/32"});
+    QCOMPARE(ReadFile(run.Exe()), std::string(kOld));
+    QCOMPARE(Joined(run.Others()), std::string());
+    // The process that hung is gone.
+    const std::string pid = ReadFile(pidFile);
+    if (!pid.empty()) QVERIFY2(::kill(std::stoi(pid), 0) != 0, pid.c_str());
+    // The old executable is back and starts.
+    QProcess old;
+    old.start(QString::fromStdString(run.Exe()), {});
+    QVERIFY(old.waitForFinished(10000));
+    QCOMPARE(old.exitCode(), 0);
+    QCOMPARE(old.readAllStandardOutput(), QByteArray("old client\n"));
+  }
+
+  // The second before the update window opens paints but takes no input:
+  // a click on the login window then is dropped, not run under the update.
+  void handOverTakesNoInput() {
+    RunDir run;
+    QPushButton login("立即登录");
+    login.resize(120, 32);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    int clicks = 0;
+    connect(&login, &QPushButton::clicked, [&] { ++clicks; });
+    QWindow* window = login.windowHandle();
+    const QPoint at = login.rect().center();
+    auto click = [window, at] { lanxi::testing::PlatformClick(window, at); };
+    Timings().updateHandoverMs = 500;
+    QTimer::singleShot(100, window, click);
+    int clicksAtTakeOver = -1;
+    const UpdateOutcome outcome = RunSelfUpdate(Settings(run), [&] { clicksAtTakeOver = clicks; });
+    Timings().updateHandoverMs = 0;
+    QCOMPARE(static_cast<int>(outcome), static_cast<int>(UpdateOutcome::Restarted));
+    QCOMPARE(clicksAtTakeOver, 0);
+    QTest::qWait(100);
+    QCOMPARE(clicks, 0);
+    click();  // afterwards the button takes clicks again
+    QTRY_COMPARE(clicks, 1);
   }
 
   // A system-wide install: no rename, the start-up goes on; the message
@@ -327,15 +467,25 @@ class UpdateWindowTest : public QObject {
     QTest::addColumn<QString>("remote");
     const std::string head = gbk::FromUtf8("岚汐短信验证码平台\r\n");
     QTest::newRow("same version") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.6")) << false << "6.6";
-    QTest::newRow("lower version") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.5")) << true << "6.5";
+    QTest::newRow("lower version: no downgrade") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.5")) << false
+                                                 << "6.5";
+    QTest::newRow("higher version") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.7")) << true << "6.7";
+    QTest::newRow("numbers, not text: 6.10 is newer") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.10")) << true
+                                                      << "6.10";
     QTest::newRow("GBK text around") << QByteArray::fromStdString(head + gbk::FromUtf8("更新内容：修复\r\n版本号:6.6"))
                                      << false << "6.6";
-    QTest::newRow("line break after") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.6\r\n")) << true
-                                      << "6.6\r\n";
+    QTest::newRow("line break after") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.6\r\n")) << false
+                                      << "6.6";
+    QTest::newRow("blanks around") << QByteArray::fromStdString(gbk::FromUtf8("版本号: 6.7 ")) << true << "6.7";
+    QTest::newRow("NUL after") << QByteArray::fromStdString(gbk::FromUtf8("版本号:6.7") + std::string(1, '\0')) << true
+                               << "6.7";
+    QTest::newRow("nothing after the marker") << QByteArray::fromStdString(gbk::FromUtf8("版本号:")) << false << "";
+    QTest::newRow("4 KB of digits")
+        << QByteArray::fromStdString(gbk::FromUtf8("版本号:") + std::string(4096, '7')) << false << "";
     QTest::newRow("several markers, the last counts")
         << QByteArray::fromStdString(gbk::FromUtf8("版本号:7.0\r\n版本号:6.9\r\n版本号:6.6")) << false << "6.6";
     QTest::newRow("no 版本号") << QByteArray("version: 9.9") << false << "";
-    QTest::newRow("版本号 without colon") << QByteArray::fromStdString(gbk::FromUtf8("版本号 6.6")) << true << "";
+    QTest::newRow("版本号 without colon") << QByteArray::fromStdString(gbk::FromUtf8("版本号 6.6")) << false << "";
     QTest::newRow("10 MB without 版本号") << QByteArray(10 << 20, 'x') << false << "";
     QTest::newRow("10 MB ending in the version")
         << (QByteArray(10 << 20, 'x') + QByteArray::fromStdString(gbk::FromUtf8("版本号:6.7"))) << true << "6.7";
@@ -350,6 +500,11 @@ class UpdateWindowTest : public QObject {
     UpdateDecision d = DecideUpdate(text, "6.6");
     QCOMPARE(d.update, update);
     QCOMPARE(d.remoteVersion, remote.toStdString());
+    // A file that says "版本号" but names no version gets a notice; one
+    // without "版本号" (an error page) counts as no version file at all.
+    const bool named = file.contains(QByteArray::fromStdString(gbk::FromUtf8("版本号")));
+    QCOMPARE(QString::fromStdString(d.notice),
+             QString(named && remote.isEmpty() ? "版本文件中的版本号无效，继续使用当前版本。" : ""));
   }
 };
 

@@ -16,6 +16,12 @@ inline constexpr const char* kSignatureName = "岚汐客户端.zip.sig";   // it
 inline constexpr const char* kLegacyOldExecutable = "岚汐客户端.exe.gx";  // the old executable of the Windows build
 inline constexpr const char* kStagingName = ".lanxi-update-staging";  // private extraction folder
 inline constexpr const char* kOldSuffix = ".gx";                      // the old executable: exeName + ".gx"
+// The package's version entry: a file at the archive's root holding the
+// release's dotted version ("6.7", a line break after it allowed, at most
+// kMaxVersionEntryBytes). It is part of the signed archive, so the version
+// it names is as genuine as the executable beside it.
+inline constexpr const char* kVersionEntryName = "VERSION";
+inline constexpr int kMaxVersionEntryBytes = 64;
 
 std::string JoinPath(const std::string& dir, const std::string& name);
 

@@ -29,6 +29,7 @@ for f in ./usr/bin/lanxi-client ./usr/share/applications/lanxi-client.desktop \
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the package's dependencies do not name the Qt libraries: $depends"
+grep -q 'qt6-translations-l10n' <<<"$depends" || fail "the package's dependencies do not name Qt's translations: $depends"
 # Every dependency can be met on this system (a simulation: nothing is installed).
 apt-get install --simulate --no-install-recommends "./$deb" >/tmp/lanxi-package-simulate.log 2>&1 ||
   { cat /tmp/lanxi-package-simulate.log; fail "apt cannot install $deb (its dependencies above)"; }

@@ -34,6 +34,7 @@
 #include "simulator.h"
 #include "store/settings_db.h"
 #include "ui/gui_thread.h"
+#include "ui/translations.h"
 
 namespace {
 
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
     return args.help ? 0 : 2;
   }
   QApplication app(argc, argv);
+  if (!lanxi::ui::UseChineseQtTexts(app))
+    std::fprintf(stderr, "lanxi-client: Qt's Chinese translations (qt6-translations-l10n) are missing; Qt's own "
+                         "buttons stay English\n");
 
   lanxi::Config config = lanxi::LoadConfig();
   std::unique_ptr<lanxi::sim::Simulator> sim;

@@ -3,6 +3,7 @@
 // waiter that keeps windows painted but lets no user input through.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -17,8 +18,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,6 +33,7 @@
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/translations.h"
 #include "ui/widgets.h"
 
 using namespace lanxi;
@@ -54,6 +58,9 @@ class InputCounter : public QObject {
 class ToolkitTest : public QObject {
   Q_OBJECT
  private slots:
+  // As the client starts: Qt's own texts in Chinese.
+  void initTestCase() { QVERIFY2(UseChineseQtTexts(*qApp), "Qt's zh_CN translations are not installed"); }
+
   void init() {
     SetMessageBoxHandler(nullptr);
     SetPopupHandler(nullptr);
@@ -307,16 +314,19 @@ class ToolkitTest : public QObject {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("press");
     QTest::addColumn<int>("answer");
-    QTest::newRow("0 plain") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Ok);
-    QTest::newRow("32 question") << 32 << int(QMessageBox::Question) << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Ok);
+    QTest::addColumn<QString>("captions");  // the buttons' texts, as Qt's Chinese translations give them
+    QTest::newRow("0 plain") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                             << int(Ok) << "确定";
+    QTest::newRow("32 question") << 32 << int(QMessageBox::Question) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                                 << int(Ok) << "确定";
     QTest::newRow("1 cancel") << 1 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok | QMessageBox::Cancel)
-                              << int(QMessageBox::Cancel) << int(Cancel);
+                              << int(QMessageBox::Cancel) << int(Cancel) << "确定,取消";
     QTest::newRow("33 ok") << 33 << int(QMessageBox::Question) << int(QMessageBox::Ok | QMessageBox::Cancel)
-                           << int(QMessageBox::Ok) << int(Ok);
+                           << int(QMessageBox::Ok) << int(Ok) << "确定,取消";
     QTest::newRow("4 no") << 4 << int(QMessageBox::NoIcon) << int(QMessageBox::Yes | QMessageBox::No)
-                          << int(QMessageBox::No) << int(No);
+                          << int(QMessageBox::No) << int(No) << "是,否";
     QTest::newRow("36 yes") << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
-                            << int(QMessageBox::Yes) << int(Yes);
+                            << int(QMessageBox::Yes) << int(Yes) << "是,否";
   }
   void realMessageBoxes() {
     QFETCH(int, style);
@@ -324,8 +334,10 @@ class ToolkitTest : public QObject {
     QFETCH(int, buttons);
     QFETCH(int, press);
     QFETCH(int, answer);
+    QFETCH(QString, captions);
     int seenIcon = -1, seenButtons = -1;
     QString seenText, seenTitle;
+    QStringList seenCaptions;
     QTimer poke;
     poke.setInterval(10);
     connect(&poke, &QTimer::timeout, [&] {
@@ -336,6 +348,9 @@ class ToolkitTest : public QObject {
       seenButtons = int(box->standardButtons());
       seenText = box->text();
       seenTitle = box->windowTitle();
+      for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
+        if (QAbstractButton* button = box->button(b))  // the caption without its keyboard mnemonic "(&Y)"
+          seenCaptions << button->text().remove(QRegularExpression("\\(&.\\)")).remove('&');
       box->button(QMessageBox::StandardButton(press))->click();
     });
     poke.start();
@@ -346,7 +361,19 @@ class ToolkitTest : public QObject {
     QCOMPARE(seenIcon, icon);
     QCOMPARE(seenButtons, buttons);
     QCOMPARE(seenText, QString("请输入账号"));
-    QCOMPARE(seenTitle, QString());
+    QCOMPARE(seenCaptions.join(","), captions);
+    QCOMPARE(seenTitle, QString("岚汐短信验证码平台"));  // the program's name, never the executable's
+  }
+
+  // An edit box's right-click menu speaks Chinese too.
+  void editMenuInChinese() {
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) texts << a->text();
+    QVERIFY2(texts.join(",").contains("粘贴"), qPrintable("the menu reads: " + texts.join(",")));
+    QVERIFY2(!texts.join(",").contains("Paste"), qPrintable("the menu reads: " + texts.join(",")));
   }
 
   // A server text with markup shows its tags: the box never renders it.

@@ -77,6 +77,7 @@ void RegisterWindow::BuildForm() {
     QGroupBox* group = ui::MakeGroupBox(page, groupName, "", Place{-2, 19, 424, 56});
     QLabel* l = ui::MakeLabel(group, "标签_温馨提示" + std::to_string(number), kNotice, Place{8, 4, 408, 50});
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::FitTextToBox(l);
   };
 
   QWidget* user = pages->Content(0);
@@ -116,6 +117,15 @@ void RegisterWindow::BuildForm() {
     QObject::connect(canvas, &ui::CanvasWidget::doubleClicked, this, [this, developer] { RefreshCaptcha(developer); });
     QObject::connect(canvas, &ui::CanvasWidget::leftReleased, this, [this, developer] { RefreshCaptcha(developer); });
   }
+  // Enter in a page's boxes registers with that page's button; Escape closes the window.
+  ui::EnterPresses({userAccount.Widget(), userConfirmation.Widget(), userPassword.Widget(), userQuestion.Widget(),
+                    userQq.Widget(), userAnswer.Widget(), userCaptcha.Widget()},
+                   userButton);
+  ui::EnterPresses({developerAccount.Widget(), developerConfirmation.Widget(), developerPassword.Widget(),
+                    developerQuestion.Widget(), developerQq.Widget(), developerAnswer.Widget(),
+                    developerFullName.Widget(), developerAlipay.Widget(), developerCaptcha.Widget()},
+                   devButton);
+  ui::EscapeCloses(this);
   QObject::connect(userButton, &QPushButton::clicked, this, [this] { RegisterUser(); });
   QObject::connect(devButton, &QPushButton::clicked, this, [this] { RegisterDeveloper(); });
 }

@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -337,6 +339,26 @@ void FitTextToWidth(QLabel* label, int minPixelSize) {
   label->setFont(font);
 }
 
+void FitCaptionBeside(QLabel* caption, const QWidget* box, int minPixelSize) {
+  if (!caption || !box) return;
+  if (box->x() > caption->x() && box->x() < caption->x() + caption->width())
+    caption->resize(box->x() - caption->x(), caption->height());
+  FitTextToWidth(caption, minPixelSize);
+}
+
+void FitTextToBox(QLabel* label, int minPixelSize) {
+  QFont font = label->font();
+  int pixels = QFontInfo(font).pixelSize();
+  const QRect room = label->contentsRect();
+  const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+  auto fits = [&] {
+    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
+    return need.width() <= room.width() && need.height() <= room.height();
+  };
+  while (pixels > minPixelSize && !fits()) font.setPixelSize(--pixels);
+  label->setFont(font);
+}
+
 int TextRoom(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     QStyleOptionFrame opt;
@@ -369,6 +391,40 @@ void FitFontToTexts(QWidget* control, const std::vector<std::string>& texts, int
   };
   while (pixels > minPixelSize && widest() > room) font.setPixelSize(--pixels);
   control->setFont(font);
+}
+
+void EnterPresses(const std::vector<QWidget*>& edits, QAbstractButton* button) {
+  if (!button) return;
+  QPointer<QAbstractButton> target(button);
+  for (QWidget* w : edits) {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (!edit) continue;
+    QObject::connect(edit, &QLineEdit::returnPressed, button, [target] {
+      if (target && target->isEnabled() && target->isVisibleTo(target->window())) target->click();
+    });
+  }
+}
+
+void EscapeCloses(QWidget* window) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QPointer<QWidget> target(window);
+  QObject::connect(shortcut, &QShortcut::activated, window, [target] {
+    if (target) target->close();
+  });
+}
+
+void CentreOver(QWidget* window, const QWidget* owner) {
+  if (!window || !owner) return;
+  const QRect area = owner->frameGeometry();
+  QRect mine = window->frameGeometry();
+  mine.moveCenter(area.center());
+  if (const QScreen* screen = owner->screen()) {
+    const QRect free = screen->availableGeometry();
+    mine.moveLeft(std::clamp(mine.left(), free.left(), std::max(free.left(), free.right() - mine.width() + 1)));
+    mine.moveTop(std::clamp(mine.top(), free.top(), std::max(free.top(), free.bottom() - mine.height() + 1)));
+  }
+  window->move(mine.topLeft());
 }
 
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,

@@ -227,8 +227,13 @@ void BuildHallPages(HallWindow& hall) {
   const ui::Window window(w);
   f.hall = n.hall = pr.hall = ed.hall = pd.hall = sr.hall = rc.hall = rr.hall = pf.hall = window;
   n.status = pr.status = ed.status = pd.status = sr.status = rc.status = rr.status = pf.status = f.status;
+  // Why a user's own action failed: a line of its own in the free strip
+  // between the pages and the status bar, so it never covers a cell's text.
+  QLabel* failureLine = MakeLabel(w, "标签_失败原因", "", {6, 568, 836, 18});
+  failureLine->setStyleSheet("color: #b00000;");
+  f.failureLine = failureLine;
   n.failure = pr.failure = ed.failure = pd.failure = sr.failure = rc.failure = rr.failure = pf.failure = f.failure =
-      ui::StatusReason(f.status, kFailureReasonCell);
+      ui::StatusReason(f.failureLine);
   // The number operations also copy from the SMS detail and recharge lists.
   n.smsDetails = sr.records;
   n.recharges = rr.records;

@@ -385,9 +385,17 @@ class DockingTest : public QObject {
 
   // A server that never answers: the loads end with an empty list and the
   // hall enabled; where a reply is shown, the box says why there is none.
+  // The reason has a line of its own: a developer's balance in the status
+  // bar stays readable beside it.
   void serverNeverAnswers() {
+    CurrentLogin().Update([](LoginState& s) {
+      s.role = "开发者";
+      s.developerBalance = "12.50";
+    });
+    const std::string kDeveloperBalance = "开发者余额：12.50";
     Hall h;
     QVERIFY(h.Open());
+    QCOMPARE(h.w.frame.status.CellText(5), kDeveloperBalance);
     h.ShowOwn();
     QVERIFY(h.ShowPublic());
     QVERIFY(h.pub.RowCount() > 0);
@@ -399,14 +407,16 @@ class DockingTest : public QObject {
     h.ShowOwn();
     QCOMPARE(h.own.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
-    QVERIFY2(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："),
-             status.CellText(kFailureReasonCell).c_str());
-    status.SetCellText(kFailureReasonCell, "");
+    QVERIFY2(StartsWith(h.w.frame.failure.Text(), "网络连接失败："),
+             h.w.frame.failure.Text().c_str());
+    QCOMPARE(status.CellText(5), kDeveloperBalance);
+    h.w.frame.failureLine.SetText("");
     QVERIFY(h.ShowPublic());
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
-    QVERIFY2(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："),
-             status.CellText(kFailureReasonCell).c_str());
+    QVERIFY2(StartsWith(h.w.frame.failure.Text(), "网络连接失败："),
+             h.w.frame.failure.Text().c_str());
+    QCOMPARE(status.CellText(5), kDeveloperBalance);
     QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QVERIFY(boxes_.Take().empty());
 
@@ -424,12 +434,12 @@ class DockingTest : public QObject {
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
     QVERIFY(boxes_.Take().empty());
-    QVERIFY(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："));
+    QVERIFY(StartsWith(h.w.frame.failure.Text(), "网络连接失败："));
     // Pause and the public join show why there is no reply. A load that
     // works again takes the reason away.
     sim_->SetServiceDelayMs("docking", 0);
     h.ShowOwn();
-    QCOMPARE(status.CellText(kFailureReasonCell), std::string());
+    QCOMPARE(h.w.frame.failure.Text(), std::string());
     QVERIFY(h.ShowPublic());
     sim_->SetServiceDelayMs("docking", 3000);
     h.own.SetSelectedRow(0);

@@ -429,7 +429,7 @@ class RecordsTest : public QObject {
     sim_->SetSmsRecordCount(kUser, 61);
     Hall h;
     const ui::StatusBar status = h.w.frame.status;
-    auto reason = [&] { return status.CellText(kFailureReasonCell); };
+    auto reason = [&] { return h.w.frame.failure.Text(); };
     struct Step {
       const char* what;
       bool down;

@@ -196,9 +196,15 @@ using RadioButton = CheckBox;
 class ProgressBar : public TypedControl<QProgressBar> {
  public:
   using TypedControl::TypedControl;
+  // The range of every loading bar of the client.
+  static constexpr int kLoadingMaximum = 100;
+  // A position outside the range shows the bar full (above) or empty (below).
   void SetPosition(int position) const;
   int Position() const;
   void SetRange(int minimum, int maximum) const;
+  // Starts a loading bar: range 0 to kLoadingMaximum, empty, then shown, so a
+  // new load never shows the last one's full bar.
+  void ShowEmpty() const;
 };
 
 // Status bar made of cells with fixed widths.

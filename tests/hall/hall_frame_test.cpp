@@ -42,9 +42,11 @@ void RecordHooks(HallWindow& w, Calls& calls) {
   w.hooks.loadExclusiveDockings = rec("loadExclusiveDockings");
   w.hooks.loadRechargeRecords = rec("loadRechargeRecords");
   w.hooks.refreshSmsRecords = rec("refreshSmsRecords");
-  w.hooks.loadPublicDockings = [&calls](const CancelToken&) {
+  // Like the real load, its last step on the window enables the hall again.
+  w.hooks.loadPublicDockings = [&calls, &w](const CancelToken&) {
     if (ui::IsGuiThread()) ++calls.offGui;  // counts the wrong thread
     calls.Add("loadPublicDockings");
+    ui::Post(&w, [&w] { w.frame.hall.SetEnabled(true); });
   };
   w.hooks.addFavourite = rec("addFavourite");
   w.hooks.removeFavourite = rec("removeFavourite");
@@ -170,7 +172,9 @@ class HallFrameTest : public QObject {
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(w.frame.pages.CurrentPage(), page);
     QCOMPARE(QString::fromStdString(w.frame.pages.PageTitle(page)), title);
-    QVERIFY2(b->hasFocus(), "the button must take the focus");
+    // (A public docking load holds the hall disabled; the button has the
+    // focus again when it ends.)
+    QTRY_VERIFY2(b->hasFocus(), "the button must take the focus");
     const std::vector<std::string> want =
         refresh.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{refresh.toStdString()};
     QTRY_COMPARE(calls.Get(), want);
@@ -261,6 +265,7 @@ class HallFrameTest : public QObject {
       if (*c.chooser) w.numbers.chooser.AddItem(c.chooser);
       w.projects.favouritesOnly.SetChecked(c.favourites);
       w.Threads().StopAll();  // the page's own refresh is not what this case checks
+      QTRY_VERIFY2(w.isEnabled(), c.name);
       calls.names.clear();
 
       std::string title = "";

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <algorithm>
 #include <memory>
@@ -269,6 +271,58 @@ StatusBarWidget* MakeStatusBar(QWidget* parent, const std::string& name, Place p
   return NameAndPlace(new StatusBarWidget(parent, cells), name, place);
 }
 
+namespace {
+
+// The room the view keeps on each side of a cell's text.
+int CellTextMargin(const QTableWidget* list) {
+  return list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+}
+
+// Shows a cut cell's whole text as its tool tip.
+class CutCellTips : public QObject {
+ public:
+  explicit CutCellTips(QTableWidget* list) : QObject(list), list_(list) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QTableWidgetItem* item = list_->itemAt(help->pos());
+    if (item && !CellTextFits(list_, item->column(), item->text()))
+      QToolTip::showText(help->globalPos(), item->text(), static_cast<QWidget*>(watched));
+    else
+      QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  QTableWidget* list_;
+};
+
+}  // namespace
+
+// The width a cell's text has in a column `width` pixels wide: the view
+// draws it inside the cell less its grid line and a margin on each side, and
+// cuts a longer text with "…". One pixel more keeps a text drawn at a
+// fractional width from being cut at its last pixel.
+int CellTextRoom(const QTableWidget* list, int width) {
+  const int grid = list->showGrid() ? 1 : 0;
+  return width - grid - 2 * CellTextMargin(list) - 1;
+}
+
+bool CellTextFits(const QTableWidget* list, int column, const QString& text) {
+  return list->fontMetrics().horizontalAdvance(text) <= CellTextRoom(list, list->columnWidth(column));
+}
+
+void WidenColumnFor(QTableWidget* list, int column, const std::string& sample, int donorColumn) {
+  const int before = list->columnWidth(column);
+  const int room = CellTextRoom(list, before);
+  const int extra = list->fontMetrics().horizontalAdvance(Q(sample)) - room;
+  const int width = before + extra;
+  if (extra <= 0) return;
+  list->setColumnWidth(column, width);
+  if (donorColumn >= 0 && donorColumn != column)
+    list->setColumnWidth(donorColumn, std::max(list->columnWidth(donorColumn) - extra, 2 * width / 3));
+}
+
 QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place place,
                              const std::vector<Column>& columns) {
   auto* t = NameAndPlace(new QTableWidget(parent), name, place);
@@ -291,6 +345,7 @@ QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place pla
   t->horizontalHeader()->setStretchLastSection(false);
   t->setWordWrap(false);
   t->setContextMenuPolicy(Qt::CustomContextMenu);
+  t->viewport()->installEventFilter(new CutCellTips(t));
   return t;
 }
 

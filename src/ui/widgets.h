@@ -188,8 +188,17 @@ StatusBarWidget* MakeStatusBar(QWidget* parent, const std::string& name, Place p
                                const std::vector<StatusBarWidget::Cell>& cells);
 // Report list: whole-row single selection, read-only, no sorting, no row
 // headers; right-click requests a context menu (customContextMenuRequested).
+// A cell whose text is cut shows the whole text as its tool tip.
 QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place place,
                              const std::vector<Column>& columns);
+// True when `text` shows whole in a cell of the list's `column` (its width
+// less the margins the view keeps beside a cell's text).
+bool CellTextFits(const QTableWidget* list, int column, const QString& text);
+// Makes `column` wide enough for `sample` (the longest usual value of the
+// column, such as a docking code or a time), taking the pixels it gains from
+// `donorColumn` (a wide name column), so the list keeps its total width.
+void WidenColumnFor(QTableWidget* list, int column, const std::string& sample, int donorColumn);
+
 PictureWidget* MakePictureBox(QWidget* parent, const std::string& name, Place place);
 CanvasWidget* MakeCanvas(QWidget* parent, const std::string& name, Place place);
 // An empty decoration box (the design's animation boxes).

@@ -227,6 +227,11 @@ class HallFrameTest : public QObject {
          {"收藏(S)"}, 0, "addFavourite"},
         {"projects, favourites", "超级列表框_项目列表_收短信", "", {{"2000", "某站"}}, 0, true, "取消收藏项目",
          {"取消收藏(A)"}, 0, "removeFavourite"},
+        // "取消收藏(A)" only where the command acts: not for more than 9 digits or a blank in the id.
+        {"projects, favourites, 10 digits", "超级列表框_项目列表_收短信", "", {{"1234567890", "某站"}}, 0, true, "", {},
+         -1, ""},
+        {"projects, favourites, trailing blank", "超级列表框_项目列表_收短信", "", {{"2000 ", "某站"}}, 0, true, "", {},
+         -1, ""},
         {"projects, id 999", "超级列表框_项目列表_收短信", "", {{"999", "某站"}}, 0, false, "", {}, -1, ""},
         {"projects, no selection", "超级列表框_项目列表_收短信", "", {{"2000", "某站"}}, -1, false, "", {}, -1, ""},
         {"public, code", "超级列表框_公开专属列表", "", {{"ABCDEFGHIJKLM", "某站"}}, 0, false, "公开加入专属",

@@ -199,6 +199,24 @@ class HallFrameTest : public QObject {
     QCOMPARE(Join(calls.Get()), std::string("loadProjectList,loadRechargeRecords,loadRechargeRecords"));
   }
 
+  // The column titles users read above the project and docking lists.
+  void listColumnTitles() {
+    SetLogin("用户");
+    HallWindow w;
+    const std::vector<std::pair<const char*, const char*>> lists = {
+        {"超级列表框_项目列表_收短信", "项目ID,名称,价格,类型,收藏"},
+        {"超级列表框_专属列表", "对接码,项目名称,价格,类型,状态,供卡数量"},
+        {"超级列表框_公开专属列表", "对接码,项目名称,价格,类型,,供卡数量"},
+    };
+    for (const auto& [name, titles] : lists) {
+      auto* table = w.findChild<QTableWidget*>(name);
+      QVERIFY2(table, name);
+      QStringList seen;
+      for (int c = 0; c < table->columnCount(); ++c) seen << table->horizontalHeaderItem(c)->text();
+      QCOMPARE(seen.join(","), QString(titles));
+    }
+  }
+
   // Right-clicks in the lists: which popup opens in which state, and that a
   // picked command runs its hook.
   void popupConditions() {

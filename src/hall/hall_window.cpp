@@ -53,6 +53,25 @@ HallWindow::HallWindow(QWidget* parent) : QWidget(parent) {
   }
   connect(frame.pages.Get(), &QTabWidget::currentChanged, this, &HallWindow::onPageChanged);
 
+  // Enter in a search box runs its search, in a form's box the form's button,
+  // as a click on it would (a disabled button does nothing).
+  const std::pair<std::vector<const ui::EditBox*>, const ui::Button*> enterKeys[] = {
+      {{&numbers.searchText}, &numbers.search},
+      {{&projects.searchText}, &projects.search},
+      {{&exclusiveDocking.code}, &exclusiveDocking.join},
+      {{&publicDocking.searchText}, &publicDocking.search},
+      {{&smsRecords.searchText}, &smsRecords.search},
+      {{&recharge.amount}, &recharge.submitOrder},
+      {{&profile.withdrawalAmount}, &profile.applyWithdrawal},
+      {{&profile.oldAnswer, &profile.newQuestion, &profile.newAnswer}, &profile.saveSecurity},
+      {{&profile.passwordAnswer, &profile.newPassword, &profile.confirmPassword}, &profile.savePassword},
+  };
+  for (const auto& [boxes, button] : enterKeys) {
+    std::vector<QWidget*> edits;
+    for (const ui::EditBox* box : boxes) edits.push_back(box->Widget());
+    ui::EnterPresses(edits, button->Get());
+  }
+
   for (const ui::ReportList& l : {numbers.numbers.Control(), projects.projects, publicDocking.dockings,
                                    exclusiveDocking.dockings, smsRecords.records, rechargeRecords.records})
     connect(l.Get(), &QWidget::customContextMenuRequested, this, [this, l] { ShowPopup(l); });

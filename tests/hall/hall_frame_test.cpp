@@ -199,6 +199,37 @@ class HallFrameTest : public QObject {
     QCOMPARE(Join(calls.Get()), std::string("loadProjectList,loadRechargeRecords,loadRechargeRecords"));
   }
 
+  // Enter in a search box runs its search, in a form's box the form's button.
+  void enterRunsTheButton() {
+    SetLogin("开发者");
+    HallWindow w;
+    Activate(w);
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"编辑框1", "按钮_查找"},
+        {"编辑框_项目列表_收短信_搜索项目", "按钮_项目列表_收短信_搜索"},
+        {"编辑框_加入对接", "按钮1_加入对接"},
+        {"编辑框_公开专属列表", "按钮3"},
+        {"编辑框_短信明细_搜索", "按钮_短信明细_搜索"},
+        {"编辑框_金额", "超级按钮2"},
+        {"编辑框_开发者提现申请", "超级按钮3"},
+        {"编辑框_要修改的密保答案", "按钮_修改安全信息_保存"},
+        {"编辑框_修改密码_确认码", "按钮_修改密码_保存"},
+    };
+    for (const auto& [boxName, buttonName] : keys) {
+      auto* box = w.findChild<QWidget*>(boxName);
+      auto* button = w.findChild<QAbstractButton*>(buttonName);
+      QVERIFY2(box && button, boxName);
+      for (int p = 0; p < w.frame.pages.PageCount(); ++p)  // the box's page is the one shown
+        if (w.frame.pages.Page(p)->isAncestorOf(box)) w.frame.pages.SetCurrentPage(p);
+      int clicks = 0;
+      auto link = connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+      QTest::keyClick(box, Qt::Key_Return);
+      disconnect(link);
+      QVERIFY2(clicks == 1, qPrintable(QString("%1: %2 clicks of %3").arg(boxName).arg(clicks).arg(buttonName)));
+    }
+    w.Threads().StopAll();
+  }
+
   // The column titles users read above the project and docking lists.
   void listColumnTitles() {
     SetLogin("用户");

@@ -25,6 +25,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QPushButton>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -363,6 +366,69 @@ class ToolkitTest : public QObject {
     QCOMPARE(seenText, QString("请输入账号"));
     QCOMPARE(seenCaptions.join(","), captions);
     QCOMPARE(seenTitle, QString("岚汐短信验证码平台"));  // the program's name, never the executable's
+  }
+
+  // Enter in a form's box presses its button (not a disabled one, not from a
+  // multi-line box); Escape closes the window through its close event.
+  void enterAndEscapeKeys() {
+    QWidget window;
+    QLineEdit* edit = qobject_cast<QLineEdit*>(MakeEditBox(&window, "e", "", {0, 0, 100, 24}));
+    QWidget* notes = MakeEditBox(&window, "n", "", {0, 30, 100, 60}, {.multiLine = true});
+    QPushButton* button = MakeButton(&window, "b", "确定", {0, 100, 80, 24});
+    EnterPresses({edit, notes}, button);
+    EscapeCloses(&window);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::keyClick(notes, Qt::Key_Return);  // a new line, no click
+    button->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(clicks, 2);
+    int closes = 0;
+    struct CloseCounter : QObject {
+      int* n;
+      explicit CloseCounter(int* count) : n(count) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) ++*n;
+        return false;
+      }
+    } counter(&closes);
+    window.installEventFilter(&counter);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(closes, 1);
+    QVERIFY(!window.isVisible());
+  }
+
+  // A cut cell of a report list shows its whole text as a tool tip; a cell
+  // that shows whole has none.
+  void cutCellsShowToolTips() {
+    QWidget window;
+    QTableWidget* list = MakeReportList(&window, "l", {0, 0, 300, 200}, {{"对接码", 60}, {"名称", 200}});
+    ui::ReportList rows(list);
+    const int r = rows.AppendRow("ZSYC8XEDSYUBMM3W");
+    rows.SetCellText(r, 1, "淘宝");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!CellTextFits(list, 0, "ZSYC8XEDSYUBMM3W"));
+    QVERIFY(CellTextFits(list, 1, "淘宝"));
+    auto tipAt = [&](int column) {
+      QToolTip::hideText();
+      QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+      const QPoint at = list->visualItemRect(list->item(r, column)).center();
+      QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(list->viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(0), QString("ZSYC8XEDSYUBMM3W"));
+    QCOMPARE(tipAt(1), QString());
+    // Widened for its longest value, the column shows it whole.
+    WidenColumnFor(list, 0, "ZSYC8XEDSYUBMM3W", 1);
+    QVERIFY(CellTextFits(list, 0, "ZSYC8XEDSYUBMM3W"));
+    QCOMPARE(list->columnWidth(0) + list->columnWidth(1), 260);
   }
 
   // An edit box's right-click menu speaks Chinese too.

@@ -58,7 +58,9 @@ void ProfileWindow::Save() {
     ui::MessageBox(refusal, ui::StyleQuestion);
     return;
   }
-  const SettingsReply reply = SendSettingsRequest(protocol::Api::xg_zl, {answerText, qqText, fullNameText, alipayText});
+  const SettingsReply reply = ui::WhileBusy(save, settings_text::kSaving, [&] {
+    return SendSettingsRequest(protocol::Api::xg_zl, {answerText, qqText, fullNameText, alipayText});
+  });
   if (Contains(reply.body, settings_text::kChangeAccepted)) {
     answer.SetText("");
     // The texts read before the request (no input reaches the window while it

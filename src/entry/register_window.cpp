@@ -240,7 +240,8 @@ void RegisterWindow::Register(bool developer) {
     return;
   }
   const std::string url = RegistrationUrl(CurrentLogin().Get().bases, r, AppConfig().cipherKeyText);
-  const protocol::Reply reply = protocol::Send(protocol::Api::ZC, url);
+  const protocol::Reply reply = ui::WhileBusy(developer ? registerDeveloper : registerUser, register_text::kBusy,
+                                              [&] { return protocol::Send(protocol::Api::ZC, url); });
   if (reply.body == register_text::kSuccess && options_.onRegistered) options_.onRegistered(r.account, r.password);
   // The reply is the message, whatever it says; an empty one says why it is empty.
   ui::MessageBox(protocol::ReplyTextOrFailure(reply), kQuestionStyle);

@@ -143,6 +143,25 @@ class Button : public TypedControl<QAbstractButton> {
   void Click() const;
 };
 
+// Runs `work` (a request the user started, which may take a while) with
+// `button` reading `busyText` and taking no clicks, so the user sees that it
+// runs; the button's caption and state come back when it returns. GUI thread.
+template <class F>
+auto WhileBusy(const Button& button, const std::string& busyText, F&& work) {
+  struct Restore {
+    const Button& button;
+    std::string caption;
+    bool enabled;
+    ~Restore() {
+      button.SetText(caption);
+      button.SetEnabled(enabled);
+    }
+  } restore{button, button.Text(), button.Enabled()};
+  button.SetText(busyText);
+  button.SetEnabled(false);
+  return work();
+}
+
 // Picture box.
 class PictureBox : public TypedControl<PictureWidget> {
  public:

@@ -1,6 +1,9 @@
 #include "entry/register_window.h"
 
+#include <algorithm>
+
 #include <QPushButton>
+#include <QTabBar>
 
 #include "core/config.h"
 #include "core/timing.h"
@@ -73,9 +76,14 @@ void RegisterWindow::BuildForm() {
                          Place{place.left, place.top + place.height, place.width, 1});
     return ui::EditBox(edit);
   };
+  // The notice starts below the tab row (the pages are placed from the
+  // switcher's top edge, so the row would hide its first line) and keeps its
+  // lower edge; its text is made to fit what is left.
+  const int tabRow = pages->tabBar()->sizeHint().height();
   auto notice = [&](QWidget* page, const std::string& groupName, int number) {
     QGroupBox* group = ui::MakeGroupBox(page, groupName, "", Place{-2, 19, 424, 56});
-    QLabel* l = ui::MakeLabel(group, "标签_温馨提示" + std::to_string(number), kNotice, Place{8, 4, 408, 50});
+    const int top = std::max(4, tabRow + 1 - 19);
+    QLabel* l = ui::MakeLabel(group, "标签_温馨提示" + std::to_string(number), kNotice, Place{8, top, 408, 54 - top});
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui::FitTextToBox(l);
   };

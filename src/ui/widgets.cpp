@@ -226,6 +226,11 @@ PageSwitcherWidget::PageSwitcherWidget(QWidget* parent, const std::vector<std::s
     contents_.push_back(content);
     addTab(page, Q(title));
   }
+  // The designs place the pages' controls under a tab row of their 9-point
+  // text; a larger desktop font must not make the row grow over them.
+  QFont tabFont = tabBar()->font();
+  tabFont.setPixelSize(12);
+  tabBar()->setFont(tabFont);
   AlignContents();
 }
 

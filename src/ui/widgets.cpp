@@ -172,6 +172,7 @@ QWidget* MakeEditBox(QWidget* parent, const std::string& name, const std::string
   if (options.multiLine) {
     auto* e = NameAndPlace(new QPlainTextEdit(Q(text), parent), name, place);
     e->setReadOnly(options.readOnly);
+    e->setTabChangesFocus(true);  // Tab goes on through the form, as in every other box
     return e;
   }
   auto* e = NameAndPlace(new QLineEdit(Q(text), parent), name, place);

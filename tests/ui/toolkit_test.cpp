@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -384,6 +385,7 @@ class ToolkitTest : public QObject {
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter);
     QTest::keyClick(notes, Qt::Key_Return);  // a new line, no click
+    QVERIFY(qobject_cast<QPlainTextEdit*>(notes)->tabChangesFocus());  // Tab leaves it for the next box
     button->setEnabled(false);
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(clicks, 2);

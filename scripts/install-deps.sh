@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev
+  qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev openssl curl
   libpcre2-dev
   zlib1g-dev libminizip-dev zip

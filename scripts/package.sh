@@ -40,6 +40,7 @@ for f in ./usr/bin/lanxi-client ./usr/bin/lanxi-cli \
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the package's dependencies do not name the Qt libraries: $depends"
+grep -q 'qt6-translations-l10n' <<<"$depends" || fail "the package's dependencies do not name Qt's translations: $depends"
 
 # lintian: any error or warning fails the package (no tag is overridden).
 echo "== lintian"

@@ -3,6 +3,8 @@
 //   lanxi-client                  the configured platform hosts (client.ini)
 //   lanxi-client --demo           the platform simulator, started in-process on loopback
 //   lanxi-client --screenshot DIR the simulator, then saves login.png and hall.png into DIR and exits
+//   lanxi-client --text-scale F   scales the interface font by F (1.25: the desktop's 125 % text
+//                                 scaling), to check that every text still fits
 //   lanxi-client --log FILE       also appends a diagnostic line per request to FILE (secrets masked);
 //                                 overrides "[log] file=" of client.ini
 //   lanxi-client --demo --demo-update
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,6 +38,7 @@
 #include "store/settings_db.h"
 #include "ui/gui_thread.h"
 #include "update/steps/restart.h"
+#include "ui/translations.h"
 
 namespace {
 
@@ -44,6 +48,7 @@ struct Arguments {
   std::vector<std::string> restartArgs;  // the arguments a restarted client gets
   std::string screenshotDir;
   std::string logFile;
+  double textScale = 1.0;
   bool help = false;
   std::string error;
 };
@@ -67,6 +72,10 @@ Arguments ParseArguments(int argc, char** argv) {
     } else if (arg == "--log" && i + 1 < argc) {
       a.logFile = argv[++i];
       a.restartArgs.push_back(a.logFile);
+    } else if (arg == "--text-scale" && i + 1 < argc) {
+      a.textScale = std::atof(argv[++i]);
+      a.restartArgs.push_back(argv[i]);
+      if (a.textScale < 0.5 || a.textScale > 3) a.error = "--text-scale wants a factor from 0.5 to 3";
     } else if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
@@ -135,7 +144,8 @@ int main(int argc, char** argv) {
   Arguments args = ParseArguments(argc, argv);
   if (args.help || !args.error.empty()) {
     if (!args.error.empty()) std::fprintf(stderr, "%s\n", args.error.c_str());
-    std::fprintf(stderr, "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR] [--log FILE]\n");
+    std::fprintf(stderr,
+                 "usage: lanxi-client [--demo [--demo-update]] [--screenshot DIR] [--text-scale F] [--log FILE]\n");
     return args.help ? 0 : 2;
   }
   // Started by an update: the version it was updated to (never updated to
@@ -145,6 +155,14 @@ int main(int argc, char** argv) {
   // The id of the installed desktop entry: Wayland shells match the window to
   // its menu entry and icon through it.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.lanxi_sms.client"));
+  if (args.textScale != 1.0) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * args.textScale);
+    QApplication::setFont(font);
+  }
+  if (!lanxi::ui::UseChineseQtTexts(app))
+    std::fprintf(stderr, "lanxi-client: Qt's Chinese translations (qt6-translations-l10n) are missing; Qt's own "
+                         "buttons stay English\n");
 
   lanxi::Config config = lanxi::LoadConfig();
   std::unique_ptr<lanxi::sim::Simulator> sim;

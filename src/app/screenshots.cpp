@@ -7,8 +7,11 @@
 
 #include <cstdio>
 
+#include "business/profile_window.h"
 #include "entry/recover_window.h"
 #include "entry/register_window.h"
+#include "hall/apply_project_window.h"
+#include "hall/hall_window.h"
 #include "simulator.h"
 #include "ui/gui_thread.h"
 
@@ -82,7 +85,34 @@ int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, con
     return 1;
   }
   ui::PumpDelay(1000);  // the first page's loads
-  return Save(hall, out + "/hall.png") ? 0 : 1;
+  if (!Save(hall, out + "/hall.png")) return 1;
+
+  // Every page of the hall, each once its load has ended (the hall is enabled again).
+  auto* hallWindow = qobject_cast<HallWindow*>(hall.data());
+  if (!hallWindow) return 1;
+  static const char* const kPageFiles[] = {"receive-sms",  "projects", "exclusive-docking", "public-docking",
+                                           "sms-records",  "recharge", "recharge-records",  "profile"};
+  for (int page = 0; page < 8; ++page) {
+    hallWindow->frame.pages.SetCurrentPage(page);
+    ui::PumpDelay(300);
+    WaitFor([&] { return hall && hall->isEnabled(); }, 10000);
+    ui::PumpDelay(300);
+    if (!hall || !Save(hall, out + "/hall-" + kPageFiles[page] + ".png")) return 1;
+  }
+  {
+    ProfileWindow profile(hall);
+    profile.show();
+    ui::PumpDelay(100);
+    if (!Save(&profile, out + "/profile-window.png")) return 1;
+  }
+  {
+    ApplyProjectWindow apply({}, hall);
+    apply.setWindowFlag(Qt::Window);
+    apply.show();
+    ui::PumpDelay(100);
+    if (!Save(&apply, out + "/apply-project.png")) return 1;
+  }
+  return 0;
 }
 
 }  // namespace lanxi::app

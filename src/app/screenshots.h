@@ -18,8 +18,10 @@ QWidget* OpenHall(LoginWindow* login);
 
 // Logs in with the simulator's demo user, saves the login window as
 // dir/login.png, the registration window's two tabs as dir/register.png and
-// dir/register-developer.png, the recovery window as dir/recover.png and the
-// service hall as dir/hall.png. Returns the exit code.
+// dir/register-developer.png, the recovery window as dir/recover.png, the
+// service hall as dir/hall.png, each of its pages as dir/hall-<page>.png, the
+// profile window as dir/profile-window.png and the project application as
+// dir/apply-project.png. Returns the exit code.
 int TakeScreenshots(LoginWindow::Options options, const sim::Simulator& sim, const std::string& dir);
 
 }  // namespace lanxi::app

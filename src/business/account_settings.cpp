@@ -64,7 +64,9 @@ void ChangeSecurity(const ProfilePage& page) {
     return;
   }
   const std::string newQuestion = page.newQuestion.Text();  // as typed, possibly empty
-  const SettingsReply reply = SendSettingsRequest(protocol::Api::xg_aq, {currentAnswer, newQuestion, newAnswer});
+  const SettingsReply reply = ui::WhileBusy(page.saveSecurity, settings_text::kSaving, [&] {
+    return SendSettingsRequest(protocol::Api::xg_aq, {currentAnswer, newQuestion, newAnswer});
+  });
   if (Contains(reply.body, settings_text::kChangeAccepted)) {
     CurrentLogin().Update([&](LoginState& s) { s.securityQuestion = newQuestion; });
     page.oldAnswer.SetText("");
@@ -82,7 +84,9 @@ void ChangePassword(const ProfilePage& page, SecretStore* secrets) {
     ui::MessageBox(refusal, ui::StyleQuestion);
     return;
   }
-  const SettingsReply reply = SendSettingsRequest(protocol::Api::xg_mm, {answer, confirmation});
+  const SettingsReply reply = ui::WhileBusy(page.savePassword, settings_text::kSaving, [&] {
+    return SendSettingsRequest(protocol::Api::xg_mm, {answer, confirmation});
+  });
   if (!Contains(reply.body, settings_text::kChangeAccepted)) {
     ui::MessageBox(reply.shown, ui::StyleQuestion);
     return;
@@ -108,7 +112,8 @@ void ApplyWithdrawal(HallWindow& hall) {
     ui::MessageBox(refusal, ui::StyleQuestion);
     return;
   }
-  const SettingsReply reply = SendSettingsRequest(protocol::Api::tj, {amount});
+  const SettingsReply reply = ui::WhileBusy(page.applyWithdrawal, settings_text::kSubmitting,
+                                            [&] { return SendSettingsRequest(protocol::Api::tj, {amount}); });
   ui::MessageBox(reply.shown, ui::StyleQuestion);
   if (Contains(reply.body, settings_text::kWithdrawalAccepted)) EndAfterWithdrawal(hall);
 }

@@ -26,9 +26,7 @@ void AttachDocking(HallWindow& hall) {
   h.deleteDocking = [own] { DeleteDocking(own); };
   h.joinPublicDocking = [pub, own] { JoinPublicDocking(pub.page, [own] { LoadExclusiveDockings(own); }); };
 
-  auto startPublicLoad = [w] {
-    if (w->hooks.loadPublicDockings) w->Threads().Start(w->hooks.loadPublicDockings);
-  };
+  auto startPublicLoad = [w] { w->StartPublicDockingLoad(); };
   auto onClick = [w](const ui::Button& button, std::function<void()> f) {
     QObject::connect(button.Get(), &QAbstractButton::clicked, w, [f = std::move(f)] { f(); });
   };
@@ -37,10 +35,7 @@ void AttachDocking(HallWindow& hall) {
   onClick(pub.page.search, [pub, startPublicLoad] { SearchPublicDockings(pub, startPublicLoad); });
   // The hall is disabled before the handler returns, so clicks delivered
   // before the load's first step reaches the window start nothing beside it.
-  onClick(pub.page.refresh, [pub, startPublicLoad] {
-    pub.page.hall.SetEnabled(false);
-    startPublicLoad();
-  });
+  onClick(pub.page.refresh, [startPublicLoad] { startPublicLoad(); });
 }
 
 }  // namespace lanxi

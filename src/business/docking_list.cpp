@@ -7,19 +7,15 @@
 
 namespace lanxi {
 
-namespace {
-constexpr int kBarMaximum = 100;
-}  // namespace
-
 protocol::Reply SendLoggedIn(protocol::Api api, const std::vector<protocol::UrlValue>& values) {
   return protocol::Send(api, protocol::LoggedInUrl(api, values));
 }
 
-int AnimationPosition(int step, int i) { return std::min(step * i, kBarMaximum); }
+int AnimationPosition(int step, int i) { return std::min(step * i, ui::ProgressBar::kLoadingMaximum); }
 
 bool AnimateLoad(const ui::ProgressBar& bar, int step, int waitMs) {
   for (int i = 1; i <= kAnimationSteps; ++i) {
-    // The bar ignores positions above its range, so the last steps are shown as full.
+    // Positions past the bar's range show it full.
     bar.SetPosition(AnimationPosition(step, i));
     if (!ui::PumpDelay(waitMs)) return false;
   }

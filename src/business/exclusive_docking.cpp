@@ -58,7 +58,7 @@ void LoadExclusiveDockings(const ExclusiveDockingPage& page) {
   page.failure.Clear();
   page.dockings.DeleteAllRows();
   page.hall.SetEnabled(false);
-  page.loading.SetVisible(true);
+  page.loading.ShowEmpty();
   AnimateLoad(page.loading, kAnimationStep, Timings().loadAnimationStepMs);
   const protocol::Reply reply = SendLoggedIn(Api::yh_zs_lb);
   AppendDockingRows(page.dockings, ExclusiveRows(reply.body));

@@ -32,8 +32,10 @@ void ProfileWindow::BuildForm() {
   save = MakeButton(this, "按钮_修改个人资_保存", "确定", {104, 189, 128, 32});
   for (const ui::Label* caption : {&questionCaption, &answerCaption, &qqCaption, &fullNameCaption, &alipayCaption})
     FitTextToWidth(caption->Get());
-  // The button is no default button: Enter in an edit does not close the window.
+  // The button is no default button (Enter never closes the window); Enter in
+  // an edit saves, as a click on it does. Escape closes the window.
   if (auto* push = qobject_cast<QPushButton*>(save.Get())) push->setAutoDefault(false);
+  EnterPresses({answer.Widget(), qq.Widget(), fullName.Widget(), alipay.Widget()}, save.Get());
   connect(save.Get(), &QAbstractButton::clicked, this, [this] { Save(); });
 }
 
@@ -56,7 +58,9 @@ void ProfileWindow::Save() {
     ui::MessageBox(refusal, ui::StyleQuestion);
     return;
   }
-  const SettingsReply reply = SendSettingsRequest(protocol::Api::xg_zl, {answerText, qqText, fullNameText, alipayText});
+  const SettingsReply reply = ui::WhileBusy(save, settings_text::kSaving, [&] {
+    return SendSettingsRequest(protocol::Api::xg_zl, {answerText, qqText, fullNameText, alipayText});
+  });
   if (Contains(reply.body, settings_text::kChangeAccepted)) {
     answer.SetText("");
     // The texts read before the request (no input reaches the window while it

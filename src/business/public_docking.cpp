@@ -49,7 +49,7 @@ void LoadPublicDockings(const PublicDockingContext& context, const CancelToken& 
     page.failure.Clear();
     page.dockings.DeleteAllRows();
     page.hall.SetEnabled(false);
-    page.loading.SetVisible(true);
+    page.loading.ShowEmpty();
   });
   for (int i = 1; i <= kAnimationSteps; ++i) {
     const int position = AnimationPosition(kAnimationStep, i);
@@ -85,7 +85,7 @@ void SearchPublicDockings(const PublicDockingContext& context, const std::functi
     return;
   }
   page.hall.SetEnabled(false);
-  page.loading.SetVisible(true);
+  page.loading.ShowEmpty();
   AnimateLoad(page.loading, kAnimationStep, Timings().loadAnimationStepMs);
   // The search text goes out as typed, blanks included.
   const protocol::Reply projects = SendLoggedIn(Api::liebiao_xm, {text});

@@ -8,13 +8,10 @@ namespace lanxi {
 namespace {
 constexpr int kSteps = 5;
 constexpr int kStep = 25;
-constexpr int kBarMaximum = 100;
 }  // namespace
 
 void ShowLoadingBar(const ui::ProgressBar& bar) {
-  bar.SetRange(0, kBarMaximum);
-  bar.SetPosition(0);
-  bar.SetVisible(true);
+  bar.ShowEmpty();
   for (int i = 1; i <= kSteps; ++i) {
     bar.SetPosition(i * kStep);
     ui::PumpDelay(Timings().loadAnimationStepMs);

@@ -32,6 +32,9 @@ inline constexpr const char* kWithdrawalAccepted = "处理中";
 // The documentation page on the web host.
 inline constexpr const char* kDocumentationPath = "/api.html";
 inline constexpr const char* kBrowserFailed = "无法打开浏览器，请手动访问：";  // followed by the address
+// What the save and submit buttons read while their request waits.
+inline constexpr const char* kSaving = "正在保存…";
+inline constexpr const char* kSubmitting = "正在提交…";
 }  // namespace settings_text
 
 // Password lengths of the password change, in GBK bytes.

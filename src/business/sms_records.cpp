@@ -1,5 +1,6 @@
 #include "business/sms_records.h"
 
+#include <QFont>
 #include <QTableWidget>
 
 #include "business/records_loading.h"
@@ -7,6 +8,7 @@
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 
 namespace lanxi {
 
@@ -75,6 +77,10 @@ void SmsRecords::LoadFirstPage(bool search, bool searchModeOnData) {
   ReportFailure(sent);
   if (reply.hasData) {
     page_.total.SetText(reply.total);
+    if (QLabel* total = page_.total.Get()) {
+      total->setFont(QFont());  // the hall's font, then smaller while the total does not fit
+      ui::FitTextToWidth(total);
+    }
     page_.pageNumber.SetText(PageLabelText(1, SmsPageCount(reply.count)));
     if (searchModeOnData) smsSearchMode_ = true;
   } else {

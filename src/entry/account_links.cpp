@@ -6,6 +6,7 @@
 #include "entry/recover_window.h"
 #include "entry/register_window.h"
 #include "ui/controls.h"
+#include "ui/widgets.h"
 
 namespace lanxi {
 
@@ -20,6 +21,7 @@ void OpenRegisterWindow(LoginWindow* login) {
   window->setWindowFlag(Qt::Window);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->Create();
+  ui::CentreOver(window, login);
   ui::Window(window).ShowModal();
 }
 
@@ -27,6 +29,7 @@ void OpenRecoverWindow(LoginWindow* login) {
   auto* window = new RecoverWindow(login);
   window->setWindowFlag(Qt::Window);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  ui::CentreOver(window, login);
   ui::Window(window).ShowModal();
 }
 

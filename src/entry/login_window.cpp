@@ -10,12 +10,14 @@
 
 #include <mutex>
 
+#include "core/blocking.h"
 #include "core/config.h"
 #include "core/gbk.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "core/version.h"
 #include "entry/secret_store.h"
+#include "net/http_transport.h"
 #include "net/web_request.h"
 #include "protocol/endpoints.h"
 #include "protocol/request.h"
@@ -71,6 +73,12 @@ LoginWindow::~LoginWindow() {
 
 void LoginWindow::closeEvent(QCloseEvent* event) {
   if (handlersRunning_ > 0) {
+    // Closing the window during a login gives the login up: its request is
+    // cut short and its answer, whatever it is, opens no hall.
+    if (loginRunning_) {
+      loginCancelled_ = true;
+      if (loginTransport_) loginTransport_->Abort();
+    }
     closeHeld_ = true;
     event->ignore();
     return;
@@ -90,7 +98,11 @@ void LoginWindow::BuildForm() {
   ui::EditOptions secret;
   secret.password = true;
   passwordBox = ui::MakeEditBox(this, "编辑框_登录密码", "", Place{153, 224, 182, 24}, secret);
-  accountLine = ui::MakeSplitterLine(this, "分隔条1", Place{96, 183, 241, 1});
+  // The captions end where the boxes begin; the line under the account box
+  // sits below its border (at 183 it covered the box's lower edge).
+  ui::FitCaptionBeside(accountCaption.Get(), accountBox.Widget());
+  ui::FitCaptionBeside(passwordCaption.Get(), passwordBox.Widget());
+  accountLine = ui::MakeSplitterLine(this, "分隔条1", Place{96, 184, 241, 1});
   passwordLine = ui::MakeSplitterLine(this, "分隔条2", Place{96, 248, 241, 2});
   ui::ClickLabel* reg = ui::MakeClickLabel(this, "透明标签_注册", ">>新人注册<<", Place{96, 264, 80, 24});
   ui::ClickLabel* recover = ui::MakeClickLabel(this, "透明标签_找回密码", ">>找回密码<<", Place{261, 264, 80, 24});
@@ -104,9 +116,14 @@ void LoginWindow::BuildForm() {
   QObject::connect(recover, &ui::ClickLabel::leftPressed, this, [this] {
     if (options_.openRecover) options_.openRecover(this);
   });
-  QPushButton* login = ui::MakeLargeButton(this, "超级按钮_登录", "立即登录", Place{124, 296, 184, 32});
+  QPushButton* login = ui::MakeLargeButton(this, "超级按钮_登录", kLoginCaption, Place{124, 296, 184, 32});
   loginButton = login;
   QObject::connect(login, &QPushButton::clicked, this, [this] { Login(); });
+  // Enter in either box logs in, as the form's main button; Tab goes account,
+  // password, login.
+  ui::EnterPresses({accountBox.Widget(), passwordBox.Widget()}, login);
+  QWidget::setTabOrder(accountBox.Widget(), passwordBox.Widget());
+  QWidget::setTabOrder(passwordBox.Widget(), login);
   QLabel* status = ui::MakeLabel(this, "statusLine", "", Place{8, 350, 436, 22});
   status->setAlignment(Qt::AlignCenter);
   statusLine = status;
@@ -404,8 +421,27 @@ void LoginWindow::Login() {
   }
 
   LoginState s = CurrentLogin().Get();
-  const protocol::Reply reply = protocol::Send(protocol::Api::Login,
-                                               protocol::BuildUrl(s.bases, protocol::Api::Login, account, password));
+  // The button shows that the login runs until its answer is here.
+  loginCancelled_ = false;
+  loginButton.SetText(kLoginRunningCaption);
+  loginButton.SetEnabled(false);
+  struct Idle {
+    LoginWindow& w;
+    ~Idle() {
+      w.loginTransport_.reset();
+      w.loginButton.SetText(kLoginCaption);
+      w.loginButton.SetEnabled(true);
+    }
+  } idle{*this};
+  const std::string url = protocol::BuildUrl(s.bases, protocol::Api::Login, account, password);
+  protocol::Reply reply;
+  {
+    WebRequest request;
+    loginTransport_ = request.ComObject();
+    RunBlocking([&] { reply = protocol::SendOn(request, url, protocol::TimeoutMs(protocol::Api::Login)); });
+    loginTransport_.reset();
+  }
+  if (loginCancelled_) return;  // the window was closed meanwhile: no message, no hall
   if (!FillLoginState(s, account, password, reply.body)) {
     ui::MessageBox(protocol::ReplyTextOrFailure(reply), kQuestionStyle);
     return;
@@ -434,6 +470,7 @@ void LoginWindow::Login() {
   // or the button now would act after the login has ended.
   ui::InputBlock block(this);
   ui::PumpDelay(Timings().loginHandoverMs);
+  if (loginCancelled_) return;  // closed during the hand-over
   StopBannerStrip();
   if (options_.openHall) options_.openHall(this);
 }

@@ -21,6 +21,7 @@
 
 namespace lanxi {
 
+class HttpTransport;
 class SecretStore;
 
 class LoginWindow : public QWidget {
@@ -49,6 +50,9 @@ class LoginWindow : public QWidget {
 
   // The status-line text when the password could not go into the secret store.
   static constexpr const char* kSecretNotStored = "密码未能保存到系统钥匙串";
+  // The login button's caption, and what it reads while a login waits for its answer.
+  static constexpr const char* kLoginCaption = "立即登录";
+  static constexpr const char* kLoginRunningCaption = "正在登录…";
 
   explicit LoginWindow(Options options, QWidget* parent = nullptr);
   ~LoginWindow() override;
@@ -92,7 +96,9 @@ class LoginWindow : public QWidget {
  protected:
   // A close asked for while a handler of this window runs (its waits keep the
   // window's events flowing) is held back and carried out when the handler
-  // has returned, so the window is never destroyed under its own handler.
+  // has returned, so the window is never destroyed under its own handler. A
+  // close during a login also cancels the login: its request is aborted and
+  // no hall opens.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -124,6 +130,8 @@ class LoginWindow : public QWidget {
   bool startupFinished_ = false;
   bool addressBookReady_ = false;  // set by the creation handler before the window takes input
   bool loginRunning_ = false;
+  bool loginCancelled_ = false;                    // the window was closed during the login
+  std::shared_ptr<HttpTransport> loginTransport_;  // the login's request while it waits
   bool loggedIn_ = false;
   bool decisionHeld_ = false;  // an update decision that arrived while the login ran
   bool secretFailureShown_ = false;

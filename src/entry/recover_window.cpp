@@ -37,6 +37,9 @@ void RecoverWindow::BuildForm() {
   QPushButton* button = ui::MakeLargeButton(this, "超级按钮_发送邮件", "发送邮件", Place{64, 176, 184, 32});
   sendMail = button;
   QObject::connect(button, &QPushButton::clicked, this, [this] { SendRecoveryMail(); });
+  // Enter in a box sends the mail; Escape closes the window.
+  ui::EnterPresses({account.Widget(), mailbox.Widget(), answer.Widget()}, button);
+  ui::EscapeCloses(this);
 }
 
 void RecoverWindow::SendRecoveryMail() {

@@ -28,6 +28,8 @@ inline constexpr const char* kDeveloperQuestionMissing = "请输入开发者密�
 inline constexpr const char* kSuccess = "注册成功";
 inline constexpr const char* kUserType = "用户";
 inline constexpr const char* kDeveloperType = "开发者";
+// What the registration button reads while its request waits.
+inline constexpr const char* kBusy = "正在注册…";
 }  // namespace register_text
 
 // The boxes of one registration tab. fullName and alipayAccount belong to the

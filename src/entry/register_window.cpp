@@ -1,6 +1,9 @@
 #include "entry/register_window.h"
 
+#include <algorithm>
+
 #include <QPushButton>
+#include <QTabBar>
 
 #include "core/config.h"
 #include "core/timing.h"
@@ -76,10 +79,16 @@ void RegisterWindow::BuildForm() {
                          Place{place.left, place.top + place.height, place.width, 1});
     return ui::EditBox(edit);
   };
+  // The notice starts below the tab row (the pages are placed from the
+  // switcher's top edge, so the row would hide its first line) and keeps its
+  // lower edge; its text is made to fit what is left.
+  const int tabRow = pages->tabBar()->sizeHint().height();
   auto notice = [&](QWidget* page, const std::string& groupName, int number) {
     QGroupBox* group = ui::MakeGroupBox(page, groupName, "", Place{-2, 19, 424, 56});
-    QLabel* l = ui::MakeLabel(group, "标签_温馨提示" + std::to_string(number), kNotice, Place{8, 4, 408, 50});
+    const int top = std::max(4, tabRow + 1 - 19);
+    QLabel* l = ui::MakeLabel(group, "标签_温馨提示" + std::to_string(number), kNotice, Place{8, top, 408, 54 - top});
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::FitTextToBox(l);
   };
 
   QWidget* user = pages->Content(0);
@@ -123,6 +132,15 @@ void RegisterWindow::BuildForm() {
   QObject::connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
     if (page == 1 && !developerShown_) RefreshCaptcha(true);
   });
+  // Enter in a page's boxes registers with that page's button; Escape closes the window.
+  ui::EnterPresses({userAccount.Widget(), userConfirmation.Widget(), userPassword.Widget(), userQuestion.Widget(),
+                    userQq.Widget(), userAnswer.Widget(), userCaptcha.Widget()},
+                   userButton);
+  ui::EnterPresses({developerAccount.Widget(), developerConfirmation.Widget(), developerPassword.Widget(),
+                    developerQuestion.Widget(), developerQq.Widget(), developerAnswer.Widget(),
+                    developerFullName.Widget(), developerAlipay.Widget(), developerCaptcha.Widget()},
+                   devButton);
+  ui::EscapeCloses(this);
   QObject::connect(userButton, &QPushButton::clicked, this, [this] { RegisterUser(); });
   QObject::connect(devButton, &QPushButton::clicked, this, [this] { RegisterDeveloper(); });
 }
@@ -232,7 +250,8 @@ void RegisterWindow::Register(bool developer) {
     return;
   }
   const std::string url = RegistrationUrl(CurrentLogin().Get().bases, r, AppConfig().cipherKeyText);
-  const protocol::Reply reply = protocol::Send(protocol::Api::ZC, url);
+  const protocol::Reply reply = ui::WhileBusy(developer ? registerDeveloper : registerUser, register_text::kBusy,
+                                              [&] { return protocol::Send(protocol::Api::ZC, url); });
   if (reply.body == register_text::kSuccess && options_.onRegistered) options_.onRegistered(r.account, r.password);
   // The reply is the message, whatever it says; an empty one says why it is empty.
   ui::MessageBox(protocol::ReplyTextOrFailure(reply), kQuestionStyle);

@@ -13,23 +13,6 @@
 
 namespace lanxi {
 
-namespace {
-
-// Shrinks the label's font until its whole (multi-line) text fits the
-// label's box of the design.
-void FitTextToBox(QLabel* label, int minPixelSize = 9) {
-  QFont font = label->font();
-  int pixels = QFontInfo(font).pixelSize();
-  const QRect room = label->contentsRect();
-  auto fits = [&] {
-    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), 0, label->text());
-    return need.width() <= room.width() && need.height() <= room.height();
-  };
-  while (pixels > minPixelSize && !fits()) font.setPixelSize(--pixels);
-  label->setFont(font);
-}
-
-}  // namespace
 
 ApplyProjectWindow::ApplyProjectWindow(Options options, QWidget* parent)
     : QWidget(parent, Qt::Window), options_(std::move(options)) {
@@ -39,7 +22,7 @@ ApplyProjectWindow::ApplyProjectWindow(Options options, QWidget* parent)
   QLabel* noticeLabel =
       ui::MakeLabel(this, "透明标签3", ReplaceAll(apply_text::kNotice, "\r\n", "\n"), Place{8, 8, 432, 96});
   noticeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  FitTextToBox(noticeLabel);
+  ui::FitTextToBox(noticeLabel);
   notice = noticeLabel;
   smsCaption = ui::MakeLabel(this, "透明标签2", apply_text::kSmsCaption, Place{8, 104, 88, 32});
   ui::EditOptions multiLine;
@@ -50,6 +33,11 @@ ApplyProjectWindow::ApplyProjectWindow(Options options, QWidget* parent)
   QPushButton* button = ui::MakeLargeButton(this, "超级按钮1", apply_text::kSubmit, Place{300, 240, 123, 32});
   submit = button;
   connect(button, &QPushButton::clicked, this, [this] { Submit(); });
+  ui::FitCaptionBeside(smsCaption.Get(), smsText.Widget());
+  ui::FitCaptionBeside(nameCaption.Get(), projectName.Widget());
+  // Enter in the project name submits; Escape closes the window.
+  ui::EnterPresses({projectName.Widget()}, button);
+  ui::EscapeCloses(this);
 }
 
 void ApplyProjectWindow::Submit() {

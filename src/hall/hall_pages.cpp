@@ -1,5 +1,7 @@
 #include "hall/hall_pages.h"
 
+#include <algorithm>
+
 #include "hall/hall_window.h"
 #include "hall/project_chooser.h"
 
@@ -22,6 +24,14 @@ using ui::MakeLabel;
 using ui::MakeLargeButton;
 using ui::MakeRadioButton;
 using ui::MakeReportList;
+
+namespace {
+// The longest usual values of the lists' code, time and number columns, in
+// wide letters: a docking code of 16 characters, a record's time, a phone number.
+constexpr const char* kLongestDockingCode = "ZSMWHNQDGUKXVBY8";
+constexpr const char* kLongestTime = "0000-00-00 00:00:00";
+constexpr const char* kLongestPhone = "00000000000";
+}  // namespace
 
 void BuildHallPages(HallWindow& hall) {
   QWidget* w = &hall;
@@ -109,6 +119,8 @@ void BuildHallPages(HallWindow& hall) {
   ed.dockings = MakeReportList(p, "超级列表框_专属列表", {8, 28, 808, 440},
                                          {{"对接码", 100}, {"项目名称", 330}, {"价格", 50}, {"类型", 70}, {"状态", 70},
                                           {"供卡数量", 178}});
+  // Users read and copy the code: its column holds a whole one.
+  ui::WidenColumnFor(ed.dockings.Get(), 0, kLongestDockingCode, 1);
   ed.codeCaption = MakeLabel(p, "透明标签12", "请输入卡商的对接码：", {32, 476, 117, 24});
   ed.code = MakeEditBox(p, "编辑框_加入对接", "", {168, 476, 210, 24});
   ed.join = MakeButton(p, "按钮1_加入对接", "确定", {408, 476, 80, 24});
@@ -121,6 +133,7 @@ void BuildHallPages(HallWindow& hall) {
   pd.dockings = MakeReportList(p, "超级列表框_公开专属列表", {8, 28, 808, 432},
                                              {{"对接码", 100}, {"项目名称", 325}, {"价格", 50}, {"类型", 70}, {"", 0},
                                               {"供卡数量", 248}});
+  ui::WidenColumnFor(pd.dockings.Get(), 0, kLongestDockingCode, 1);
   pd.searchCaption = MakeLabel(p, "标签1", "ID/项目列表：", {24, 464, 88, 24});
   pd.searchText = MakeEditBox(p, "编辑框_公开专属列表", "", {121, 464, 160, 24});
   pd.search = MakeButton(p, "按钮3", "搜索项目", {304, 464, 72, 24});
@@ -131,9 +144,18 @@ void BuildHallPages(HallWindow& hall) {
   sr.records = MakeReportList(p, "超级列表框_短信明细", {8, 28, 808, 444},
                                          {{"序号", 50}, {"项目ID", 50}, {"名称", 200}, {"手机号码", 100}, {"价格", 50},
                                           {"时间", 130}, {"短信内容", 220}});
+  // The time and the number show whole; the name gives the room.
+  ui::WidenColumnFor(sr.records.Get(), 5, kLongestTime, 2);
+  ui::WidenColumnFor(sr.records.Get(), 3, kLongestPhone, 2);
   sr.totalCaption = MakeLabel(p, "透明标签33", "总消费：", {16, 487, 49, 16});
-  sr.total = MakeLabel(p, "透明标签34", "0", {72, 487, 48, 16});
-  sr.searchCaption = MakeLabel(p, "透明标签31", "项目ID/手机号：", {104, 486, 101, 16});
+  // The search caption stands right-aligned against its box, and the total
+  // ends where the caption's text begins, so the two never run together.
+  QLabel* searchCaption = MakeLabel(p, "透明标签31", "项目ID/手机号：", {104, 486, 101, 16});
+  searchCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ui::FitTextToWidth(searchCaption);
+  sr.searchCaption = searchCaption;
+  const int captionText = 104 + 101 - searchCaption->fontMetrics().horizontalAdvance(searchCaption->text());
+  sr.total = MakeLabel(p, "透明标签34", "0", {72, 487, std::max(24, captionText - 4 - 72), 16});
   sr.searchText = MakeEditBox(p, "编辑框_短信明细_搜索", "", {207, 482, 107, 20});
   sr.search = MakeButton(p, "按钮_短信明细_搜索", "查询", {336, 479, 58, 24});
   sr.refresh = MakeLargeButton(p, "超级按钮_短信明细_刷新", " 刷新 >", {422, 481, 48, 23});
@@ -227,8 +249,13 @@ void BuildHallPages(HallWindow& hall) {
   const ui::Window window(w);
   f.hall = n.hall = pr.hall = ed.hall = pd.hall = sr.hall = rc.hall = rr.hall = pf.hall = window;
   n.status = pr.status = ed.status = pd.status = sr.status = rc.status = rr.status = pf.status = f.status;
+  // Why a user's own action failed: a line of its own in the free strip
+  // between the pages and the status bar, so it never covers a cell's text.
+  QLabel* failureLine = MakeLabel(w, "标签_失败原因", "", {6, 568, 836, 18});
+  failureLine->setStyleSheet("color: #b00000;");
+  f.failureLine = failureLine;
   n.failure = pr.failure = ed.failure = pd.failure = sr.failure = rc.failure = rr.failure = pf.failure = f.failure =
-      ui::StatusReason(f.status, kFailureReasonCell);
+      ui::StatusReason(f.failureLine);
   // The number operations also copy from the SMS detail and recharge lists.
   n.smsDetails = sr.records;
   n.recharges = rr.records;

@@ -15,10 +15,6 @@ namespace lanxi {
 
 class HallWindow;
 
-// The status bar cell that shows why a user's own action failed on the
-// network (ui::StatusReason): the cell that stays empty for an ordinary user.
-inline constexpr int kFailureReasonCell = 5;
-
 // The frame around the pages: the eight large buttons that select them, the
 // page switcher, the status bar and the decorations no code drives.
 struct HallFrame {
@@ -34,7 +30,8 @@ struct HallFrame {
   ui::Control animation;              // 动画框1, decoration
   ui::PageSwitcher pages;             // 高级选择夹2
   ui::StatusBar status;               // 状态条1
-  ui::StatusReason failure;           // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::Label failureLine;              // not in the design: the strip above 状态条1, see `failure`
+  ui::StatusReason failure;           // failureLine: why a user's own action failed on the network
   ui::ProgressBar idleProgress;       // 进度条8, never shown
   ui::Label reading;                  // 标签_读取2, never shown
 };
@@ -43,7 +40,7 @@ struct HallFrame {
 struct ProjectsPage {
   ui::Window hall;               // the whole HallWindow, disabled during loads
   ui::StatusBar status;          // 状态条1
-  ui::StatusReason failure;      // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure;      // the hall's failure line: why a user's own action failed on the network
   ui::ReportList projects;       // 超级列表框_项目列表_收短信
   ui::Label searchCaption;       // 透明标签_项目列表_收短信_搜索标签
   ui::EditBox searchText;        // 编辑框_项目列表_收短信_搜索项目
@@ -58,7 +55,7 @@ struct ProjectsPage {
 struct ExclusiveDockingPage {
   ui::Window hall;          // the whole HallWindow, disabled during loads
   ui::StatusBar status;     // 状态条1
-  ui::StatusReason failure; // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure; // the hall's failure line: why a user's own action failed on the network
   ui::ReportList dockings;  // 超级列表框_专属列表
   ui::Label codeCaption;    // 透明标签12
   ui::EditBox code;         // 编辑框_加入对接
@@ -71,7 +68,7 @@ struct ExclusiveDockingPage {
 struct PublicDockingPage {
   ui::Window hall;          // the whole HallWindow, disabled during loads
   ui::StatusBar status;     // 状态条1
-  ui::StatusReason failure; // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure; // the hall's failure line: why a user's own action failed on the network
   ui::ReportList dockings;  // 超级列表框_公开专属列表
   ui::Label searchCaption;  // 标签1
   ui::EditBox searchText;   // 编辑框_公开专属列表
@@ -84,7 +81,7 @@ struct PublicDockingPage {
 struct SmsRecordsPage {
   ui::Window hall;          // the whole HallWindow, disabled during loads
   ui::StatusBar status;     // 状态条1
-  ui::StatusReason failure; // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure; // the hall's failure line: why a user's own action failed on the network
   ui::ReportList records;   // 超级列表框_短信明细
   ui::Label totalCaption;   // 透明标签33
   ui::Label total;          // 透明标签34, total spent
@@ -103,7 +100,7 @@ struct SmsRecordsPage {
 struct RechargePage {
   ui::Window hall;              // the whole HallWindow
   ui::StatusBar status;         // 状态条1
-  ui::StatusReason failure;     // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure;     // the hall's failure line: why a user's own action failed on the network
   ui::Control orderBox;         // 分组框3, frames the page
   ui::Label notice;             // 透明标签4
   ui::Label amountCaption;      // 透明标签14
@@ -128,7 +125,7 @@ struct RechargePage {
 struct RechargeRecordsPage {
   ui::Window hall;          // the whole HallWindow, disabled during loads
   ui::StatusBar status;     // 状态条1
-  ui::StatusReason failure; // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure; // the hall's failure line: why a user's own action failed on the network
   ui::ReportList records;   // 超级列表框_充值记录
   ui::ProgressBar loading;  // 进度条2, on the window
 };
@@ -137,7 +134,7 @@ struct RechargeRecordsPage {
 struct ProfilePage {
   ui::Window hall;                         // the whole HallWindow
   ui::StatusBar status;                    // 状态条1
-  ui::StatusReason failure;                // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure;                // the hall's failure line: why a user's own action failed on the network
   ui::Label withdrawalCaption;             // 透明标签24
   ui::EditBox withdrawalAmount;            // 编辑框_开发者提现申请
   ui::Button applyWithdrawal;              // 超级按钮3

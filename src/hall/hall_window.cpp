@@ -11,6 +11,7 @@
 #include "core/login_state.h"
 #include "core/project_id.h"
 #include "core/text.h"
+#include "hall/projects.h"
 #include "ui/widgets.h"
 
 namespace lanxi {
@@ -52,6 +53,25 @@ HallWindow::HallWindow(QWidget* parent) : QWidget(parent) {
   }
   connect(frame.pages.Get(), &QTabWidget::currentChanged, this, &HallWindow::onPageChanged);
 
+  // Enter in a search box runs its search, in a form's box the form's button,
+  // as a click on it would (a disabled button does nothing).
+  const std::pair<std::vector<const ui::EditBox*>, const ui::Button*> enterKeys[] = {
+      {{&numbers.searchText}, &numbers.search},
+      {{&projects.searchText}, &projects.search},
+      {{&exclusiveDocking.code}, &exclusiveDocking.join},
+      {{&publicDocking.searchText}, &publicDocking.search},
+      {{&smsRecords.searchText}, &smsRecords.search},
+      {{&recharge.amount}, &recharge.submitOrder},
+      {{&profile.withdrawalAmount}, &profile.applyWithdrawal},
+      {{&profile.oldAnswer, &profile.newQuestion, &profile.newAnswer}, &profile.saveSecurity},
+      {{&profile.passwordAnswer, &profile.newPassword, &profile.confirmPassword}, &profile.savePassword},
+  };
+  for (const auto& [boxes, button] : enterKeys) {
+    std::vector<QWidget*> edits;
+    for (const ui::EditBox* box : boxes) edits.push_back(box->Widget());
+    ui::EnterPresses(edits, button->Get());
+  }
+
   for (const ui::ReportList& l : {numbers.numbers.Control(), projects.projects, publicDocking.dockings,
                                    exclusiveDocking.dockings, smsRecords.records, rechargeRecords.records})
     connect(l.Get(), &QWidget::customContextMenuRequested, this, [this, l] { ShowPopup(l); });
@@ -71,6 +91,9 @@ HallWindow::~HallWindow() {
 int HallWindow::CurrentProjectId() const { return ProjectIdOfChooserItem(numbers.chooser.CurrentText()); }
 
 void HallWindow::SelectPage(const ui::Button& button, int page) {
+  // The button has the focus before the page's load may disable the hall, so
+  // it gets it back when the load ends.
+  button.SetFocus();
   frame.pages.SetCurrentPage(page);
   button.SetFocus();
 }
@@ -78,12 +101,18 @@ void HallWindow::SelectPage(const ui::Button& button, int page) {
 void HallWindow::onPageChanged() {
   // Each test reads the current page afresh: a refresh may switch pages.
   if (frame.pages.CurrentPage() == kPageProjects && hooks.loadProjectList) hooks.loadProjectList();
-  if (frame.pages.CurrentPage() == kPagePublicDocking && hooks.loadPublicDockings)
-    threads_.Start(hooks.loadPublicDockings);
+  if (frame.pages.CurrentPage() == kPagePublicDocking) StartPublicDockingLoad();
   if (frame.pages.CurrentPage() == kPageExclusiveDocking && hooks.loadExclusiveDockings)
     hooks.loadExclusiveDockings();
   if (frame.pages.CurrentPage() == kPageRechargeRecords && hooks.loadRechargeRecords) hooks.loadRechargeRecords();
   if (frame.pages.CurrentPage() == kPageSmsRecords && hooks.refreshSmsRecords) hooks.refreshSmsRecords();
+}
+
+void HallWindow::StartPublicDockingLoad() {
+  if (!hooks.loadPublicDockings) return;
+  focusBeforeLoad_ = focusWidget();
+  frame.hall.SetEnabled(false);
+  threads_.Start(hooks.loadPublicDockings);
 }
 
 ui::MenuCommand HallWindow::Cmd(const char* text, HallHooks::Command HallHooks::*hook) {
@@ -108,16 +137,17 @@ std::optional<ui::PopupMenu> HallWindow::PopupFor(const ui::ReportList& list) {
   }
   if (list.Get() == projects.projects.Get()) {
     if (!CountsAsProject(ToInt(cell(0)))) return std::nullopt;
-    if (projects.favouritesOnly.Checked())
+    if (projects.favouritesOnly.Checked()) {
+      // Offered only for an id the command acts on.
+      if (!RemovableFavouriteId(cell(0))) return std::nullopt;
       return ui::PopupMenu("取消收藏项目", {Cmd("取消收藏(A)", &HallHooks::removeFavourite)});
+    }
     return ui::PopupMenu("短信收藏项目", {Cmd("收藏(S)", &HallHooks::addFavourite)});
   }
   if (list.Get() == publicDocking.dockings.Get()) {
     if (TrimAscii(cell(0)).empty()) return std::nullopt;
     return ui::PopupMenu("公开加入专属", {Cmd("加入专属(J)", &HallHooks::joinPublicDocking),
-                                          {"刷新(R)", [this] {
-                                             if (hooks.loadPublicDockings) threads_.Start(hooks.loadPublicDockings);
-                                           }}});
+                                          {"刷新(R)", [this] { StartPublicDockingLoad(); }}});
   }
   if (list.Get() == exclusiveDocking.dockings.Get()) {
     if (cell(0).empty()) return ui::PopupMenu("专属刷新", {Cmd("刷新(Q)", &HallHooks::loadExclusiveDockings)});
@@ -181,6 +211,14 @@ void HallWindow::FirstActivation() {
 std::string ExitQuestion(int heldNumbers) {
   if (heldNumbers <= 0) return "退出用户端";
   return "退出用户端？仍有" + std::to_string(heldNumbers) + "个号码未释放，下次登录时会恢复。";
+}
+
+void HallWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  // Disabling the hall for a load takes the focus away; it comes back to
+  // where it was when the load ends.
+  if (e->type() == QEvent::EnabledChange && isEnabled() && focusBeforeLoad_ && !focusWidget())
+    focusBeforeLoad_->setFocus();
 }
 
 void HallWindow::closeEvent(QCloseEvent* e) {

@@ -152,9 +152,16 @@ class HallWindow : public QWidget {
 
   bool FirstActivationDone() const { return activated_; }
 
+  // Starts a public docking load (hooks.loadPublicDockings) on a new thread.
+  // The hall is disabled at once, in the event that asked for the load, so
+  // no other load can start under it; the load's last step enables it again.
+  // Every trigger goes through here: the page change, "刷新(R)", "刷新页面".
+  void StartPublicDockingLoad();
+
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private slots:
   void onPageChanged();
@@ -167,6 +174,7 @@ class HallWindow : public QWidget {
   ui::MenuCommand Cmd(const char* text, HallHooks::Command HallHooks::*hook);
 
   QPointer<QWidget> loginWindow_;
+  QPointer<QWidget> focusBeforeLoad_;  // where the focus was when a public docking load disabled the hall
   bool activated_ = false;
   BackgroundThreads threads_;
 };

@@ -34,7 +34,7 @@ struct NumbersPage {
   ui::ReportList smsDetails;  // 超级列表框_短信明细
   ui::ReportList recharges;   // 超级列表框_充值记录
   ui::StatusBar status;       // 状态条1
-  ui::StatusReason failure;   // cell 5 of 状态条1: why a user's own action failed on the network
+  ui::StatusReason failure;   // the hall's failure line: why a user's own action failed on the network
   ui::Label documentation;    // 透明标签_开发文档, ClickLabel, a link after the first activation
   ui::Label chooserCaption;   // 透明标签15
   ui::Label regionCaption;    // 透明标签17

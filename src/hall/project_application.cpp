@@ -46,7 +46,11 @@ std::string ApplicationMailBody(const std::string& account, const std::string& p
 }
 
 std::string ApplicationResult::StatusLine() const {
-  std::string line = requestFailure;
+  // The duplicate check and the application fail alike when the server is
+  // out of reach: the reason is said once.
+  std::string line = checkFailure;
+  if (!requestFailure.empty() && requestFailure != checkFailure)
+    line += (line.empty() ? "" : "；") + requestFailure;
   if (!mailFailure.empty()) line += (line.empty() ? "" : "；") + (apply_text::kMailFailed + mailFailure);
   return line;
 }
@@ -61,9 +65,11 @@ ApplicationResult SubmitApplication(const std::string& projectName, const std::s
 
   const std::string keyword = ApplicationKeyword(smsText);
   // A check that gets no answer finds nothing; the server's own check of the
-  // application still stands behind it.
-  const std::string found = protocol::Request(Api::liebiao_xm, protocol::LoggedInUrl(Api::liebiao_xm, {keyword}));
-  if (auto id = ExistingProjectId(found)) {
+  // application still stands behind it, and the status line says why the
+  // check found nothing.
+  const protocol::Reply check = protocol::Send(Api::liebiao_xm, protocol::LoggedInUrl(Api::liebiao_xm, {keyword}));
+  if (check.Failed()) result.checkFailure = protocol::FailureMessage(check);
+  if (auto id = ExistingProjectId(check.body)) {
     result.message = apply_text::kExists + *id;
     return result;
   }

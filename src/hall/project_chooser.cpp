@@ -59,8 +59,9 @@ void LoadProjectChooser(const NumbersPage& page) {
   const protocol::Reply reply =
       protocol::Send(protocol::Api::xiangmu_ysc, protocol::LoggedInUrl(protocol::Api::xiangmu_ysc));
   Fill(page, FavouriteItems(reply.body), chooser_text::kNoFavourites);
-  // The placeholder alone would read as "no favourites": say that the load failed.
-  if (reply.body.empty()) page.failure.Show(protocol::FailureMessage(reply));
+  // The placeholder alone would read as "no favourites": say that the load
+  // failed. An empty answer is no failure: the user has no favourites.
+  if (reply.Failed()) page.failure.Show(protocol::FailureMessage(reply));
   page.hall.SetEnabled(true);
 }
 
@@ -77,8 +78,9 @@ void SearchProjects(const NumbersPage& page) {
   const protocol::Reply reply =
       protocol::Send(protocol::Api::liebiao_xm, protocol::LoggedInUrl(protocol::Api::liebiao_xm, {text}));
   Fill(page, SearchItems(reply.body), chooser_text::kNothingFound);
-  // The placeholder alone would read as "nothing found": say that the search failed.
-  if (reply.body.empty()) page.failure.Show(protocol::FailureMessage(reply));
+  // The placeholder alone would read as "nothing found": say that the search
+  // failed. An empty answer is no failure: nothing was found.
+  if (reply.Failed()) page.failure.Show(protocol::FailureMessage(reply));
   page.hall.SetEnabled(true);
 }
 

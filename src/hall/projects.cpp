@@ -19,17 +19,16 @@ namespace {
 
 using protocol::Api;
 
-// The loading bar runs from 0 to the position a load sets when its reply has
-// arrived; the animation before the request steps through its first fifth.
+// The loading bar has the range of every loading bar (0 to 100); the
+// position a load sets when its reply has arrived is past it and shows the
+// bar full.
 constexpr int kReplyArrived = 600;
 constexpr int kAnimationSteps = 5;
 constexpr int kAnimationStep = 25;
 
 // Shows the bar and steps it while the window keeps processing its events.
 void LoadingAnimation(const ProjectsPage& page) {
-  page.loading.SetRange(0, kReplyArrived);
-  page.loading.SetPosition(0);
-  page.loading.SetVisible(true);
+  page.loading.ShowEmpty();
   for (int i = 1; i <= kAnimationSteps; ++i) {
     page.loading.SetPosition(i * kAnimationStep);
     ui::PumpDelay(Timings().loadAnimationStepMs);
@@ -114,10 +113,14 @@ void AddSelectedFavourite(const ProjectsPage& page) {
   ui::MessageBox(protocol::ReplyTextOrFailure(reply), ui::StyleQuestion);
 }
 
+bool RemovableFavouriteId(const std::string& idCell) {
+  return IsDigits(idCell) && idCell.size() <= 9 && CountsAsProject(ToInt(idCell));
+}
+
 void RemoveSelectedFavourite(const ProjectsPage& page) {
   const int row = page.projects.SelectedRow();
   const std::string id = page.projects.CellText(row, projcol::kId);
-  if (!IsDigits(id) || id.size() > 9 || !CountsAsProject(ToInt(id))) return;
+  if (!RemovableFavouriteId(id)) return;
   page.failure.Clear();
   page.hall.SetEnabled(false);
   LoadingAnimation(page);

@@ -22,6 +22,10 @@ void ShowFavouriteProjects(const ProjectsPage& page);
 // "收藏(S)": adds the selected row's project to the favourites and marks the
 // row; a refusal shows the server's reply (window thread).
 void AddSelectedFavourite(const ProjectsPage& page);
+// True when "取消收藏(A)" acts on a row whose id cell reads `idCell`: digits
+// only (no blank), at most 9 of them, and an id that counts as a project.
+bool RemovableFavouriteId(const std::string& idCell);
+
 // "取消收藏(A)": removes the selected row's project from the favourites and
 // deletes the row; a refusal leaves the row and shows nothing (window thread).
 void RemoveSelectedFavourite(const ProjectsPage& page);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 
 #include "core/cancel.h"
 #include "core/config.h"
@@ -609,7 +610,15 @@ void HttpTransport::RunTransfer() {
         kind = KindOf(result, osErrno);
         // libcurl names a reply that is not HTTP an unsupported protocol too.
         if (kind == FailureKind::kBadAddress && sh.connected) kind = FailureKind::kMalformedReply;
-        if (sh.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        // libcurl's own cap on the response headers: a single header line
+        // past it is reported as out of memory ("Avoided giant realloc"),
+        // newer versions also cap the whole header block ("Too large
+        // response headers"). Either is a reply too large, not a lack of memory.
+        const bool headerCap =
+            (result == CURLE_OUT_OF_MEMORY && !sh.outOfMemory) ||
+            (result == CURLE_RECV_ERROR && std::string_view(errorBuffer).find("Too large response headers") !=
+                                               std::string_view::npos);
+        if (sh.tooLarge || result == CURLE_FILESIZE_EXCEEDED || headerCap) {
           kind = FailureKind::kReplyTooLarge;
           error = kReplyTooLarge;
         } else if (sh.outOfMemory || result == CURLE_OUT_OF_MEMORY) {

@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -288,7 +290,15 @@ void CheckBox::SetChecked(bool checked) const {
 }
 
 void ProgressBar::SetPosition(int position) const {
-  Do<QProgressBar>([&](QProgressBar* p) { p->setValue(position); });
+  // QProgressBar ignores a value outside its range; the bar clamps it.
+  Do<QProgressBar>([&](QProgressBar* p) { p->setValue(std::clamp(position, p->minimum(), p->maximum())); });
+}
+void ProgressBar::ShowEmpty() const {
+  Do<QProgressBar>([&](QProgressBar* p) {
+    p->setRange(0, kLoadingMaximum);
+    p->setValue(0);
+    p->show();
+  });
 }
 int ProgressBar::Position() const {
   return With<QProgressBar>(0, [](QProgressBar* p) { return p->value(); });

@@ -143,6 +143,25 @@ class Button : public TypedControl<QAbstractButton> {
   void Click() const;
 };
 
+// Runs `work` (a request the user started, which may take a while) with
+// `button` reading `busyText` and taking no clicks, so the user sees that it
+// runs; the button's caption and state come back when it returns. GUI thread.
+template <class F>
+auto WhileBusy(const Button& button, const std::string& busyText, F&& work) {
+  struct Restore {
+    const Button& button;
+    std::string caption;
+    bool enabled;
+    ~Restore() {
+      button.SetText(caption);
+      button.SetEnabled(enabled);
+    }
+  } restore{button, button.Text(), button.Enabled()};
+  button.SetText(busyText);
+  button.SetEnabled(false);
+  return work();
+}
+
 // Picture box.
 class PictureBox : public TypedControl<PictureWidget> {
  public:
@@ -196,9 +215,15 @@ using RadioButton = CheckBox;
 class ProgressBar : public TypedControl<QProgressBar> {
  public:
   using TypedControl::TypedControl;
+  // The range of every loading bar of the client.
+  static constexpr int kLoadingMaximum = 100;
+  // A position outside the range shows the bar full (above) or empty (below).
   void SetPosition(int position) const;
   int Position() const;
   void SetRange(int minimum, int maximum) const;
+  // Starts a loading bar: range 0 to kLoadingMaximum, empty, then shown, so a
+  // new load never shows the last one's full bar.
+  void ShowEmpty() const;
 };
 
 // Status bar made of cells with fixed widths.

@@ -36,7 +36,10 @@ int NoAnswer(int style) {
 
 int ShowRealBox(const std::string& text, int style) {
   QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(QString());
+  // No title of its own: the program's name (empty when none is set).
+  box.setWindowTitle(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName()
+                         ? QString()
+                         : QGuiApplication::applicationDisplayName());
   box.setTextFormat(Qt::PlainText);  // server texts are shown as they are, never as markup
   box.setText(QString::fromStdString(text));
   box.setIcon((style & StyleQuestion) ? QMessageBox::Question : QMessageBox::NoIcon);

@@ -19,8 +19,9 @@ enum MessageStyle : int { StyleOk = 0, StyleOkCancel = 1, StyleYesNo = 4, StyleQ
 // Shows a modal message box with `text` and returns the button pressed. The
 // text is shown literally (plain text): a reply holding HTML shows its tags.
 // Called from a worker, the box appears on the GUI thread and the worker waits
-// for the answer. The box has no title of its own (an empty window title; the
-// desktop may show the program's name). Closing the box with Escape or the
+// for the answer. The box has no title of its own: it carries the program's
+// display name (ui::UseChineseQtTexts), or none when no display name is set.
+// Its buttons are Qt's standard ones, in Chinese once Qt's translations are in. Closing the box with Escape or the
 // window's close button answers Ok for a plain box, Cancel or No otherwise.
 // Returns Cancel (OK/Cancel), No (Yes/No) or Ok when no box could be shown.
 int MessageBox(const std::string& text, int style = StyleOk);

@@ -8,13 +8,10 @@ namespace lanxi::ui {
 
 struct StatusReason::State {
   std::mutex mutex;
-  bool showing = false;
-  std::string ownText;  // the cell's text before the first reason
-  std::string shown;    // the reason written last
+  std::string shown;  // the reason written last; empty when none shows
 };
 
-StatusReason::StatusReason(StatusBar bar, int cell)
-    : bar_(std::move(bar)), cell_(cell), state_(std::make_shared<State>()) {}
+StatusReason::StatusReason(Label line) : line_(std::move(line)), state_(std::make_shared<State>()) {}
 
 void StatusReason::Show(const std::string& message) const {
   if (!state_) return;
@@ -25,13 +22,9 @@ void StatusReason::Show(const std::string& message) const {
   // One step on the GUI thread, so no other writer comes between the read and the write.
   OnGui([&] {
     std::lock_guard lock(state_->mutex);
-    const std::string now = bar_.CellText(cell_);
-    if (!state_->showing || now != state_->shown) state_->ownText = now;
-    state_->showing = true;
     state_->shown = message;
-    bar_.SetCellText(cell_, message);
-    if (auto* widget = bar_.Get())
-      if (QLabel* label = widget->CellLabel(cell_)) label->setToolTip(QString::fromStdString(message));
+    line_.SetText(message);
+    if (QLabel* label = line_.Get()) label->setToolTip(QString::fromStdString(message));
   });
 }
 
@@ -39,15 +32,15 @@ void StatusReason::Clear() const {
   if (!state_) return;
   OnGui([&] {
     std::lock_guard lock(state_->mutex);
-    if (!state_->showing) return;
-    state_->showing = false;
-    if (bar_.CellText(cell_) != state_->shown) return;  // written by someone else meanwhile: keep that
-    bar_.SetCellText(cell_, state_->ownText);
-    if (auto* widget = bar_.Get())
-      if (QLabel* label = widget->CellLabel(cell_)) label->setToolTip(QString());
+    if (state_->shown.empty()) return;
+    const bool ours = line_.Text() == state_->shown;
+    state_->shown.clear();
+    if (!ours) return;  // written by someone else meanwhile: keep that
+    line_.SetText("");
+    if (QLabel* label = line_.Get()) label->setToolTip(QString());
   });
 }
 
-std::string StatusReason::Text() const { return bar_.CellText(cell_); }
+std::string StatusReason::Text() const { return line_.Text(); }
 
 }  // namespace lanxi::ui

@@ -1,10 +1,10 @@
 #pragma once
 // Where a window reports that a user's own action failed on the network when
 // it shows no message box for it (a take, a search, a list load that shows
-// nothing): one cell of its status bar, so the user knows the click was not
-// ignored. The hall's is cell 5, the cell that stays empty for an ordinary
-// user; for a developer it holds the developer balance, which comes back with
-// Clear.
+// nothing): a line of its own, so the user knows the click was not ignored
+// and the reason never hides data. The hall's is the strip between its pages
+// and its status bar; the status bar's cells keep what they show (the
+// developer balance of cell 5 among them).
 //
 // A StatusReason is a small handle, copied into the page bundles; copies share
 // one state. Any thread may call it.
@@ -18,24 +18,22 @@ namespace lanxi::ui {
 class StatusReason {
  public:
   StatusReason() = default;
-  StatusReason(StatusBar bar, int cell);
+  explicit StatusReason(Label line);
 
-  // Shows `message` ("网络连接失败：" + the reason) in the cell, with the whole
-  // text as its tool tip (the cell is narrow). The cell's own text is kept
-  // for Clear. An empty message clears.
+  // Shows `message` ("网络连接失败：" + the reason) on the line, with the
+  // whole text as its tool tip (for a text wider than the line). An empty
+  // message clears.
   void Show(const std::string& message) const;
-  // Puts the cell's own text back, unless something else has written the
-  // cell since. Actions call it when they start, so an old reason never
-  // stands beside a new outcome.
+  // Empties the line, unless something else has written it since. Actions
+  // call it when they start, so an old reason never stands beside a new outcome.
   void Clear() const;
 
-  // The text the cell shows now.
+  // The text the line shows now.
   std::string Text() const;
 
  private:
   struct State;
-  StatusBar bar_;
-  int cell_ = -1;
+  Label line_;
   std::shared_ptr<State> state_;
 };
 

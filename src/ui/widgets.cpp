@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -22,6 +24,8 @@
 #include <QTableWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <algorithm>
 #include <memory>
@@ -168,6 +172,7 @@ QWidget* MakeEditBox(QWidget* parent, const std::string& name, const std::string
   if (options.multiLine) {
     auto* e = NameAndPlace(new QPlainTextEdit(Q(text), parent), name, place);
     e->setReadOnly(options.readOnly);
+    e->setTabChangesFocus(true);  // Tab goes on through the form, as in every other box
     return e;
   }
   auto* e = NameAndPlace(new QLineEdit(Q(text), parent), name, place);
@@ -222,6 +227,11 @@ PageSwitcherWidget::PageSwitcherWidget(QWidget* parent, const std::vector<std::s
     contents_.push_back(content);
     addTab(page, Q(title));
   }
+  // The designs place the pages' controls under a tab row of their 9-point
+  // text; a larger desktop font must not make the row grow over them.
+  QFont tabFont = tabBar()->font();
+  tabFont.setPixelSize(12);
+  tabBar()->setFont(tabFont);
   AlignContents();
 }
 
@@ -267,6 +277,58 @@ StatusBarWidget* MakeStatusBar(QWidget* parent, const std::string& name, Place p
   return NameAndPlace(new StatusBarWidget(parent, cells), name, place);
 }
 
+namespace {
+
+// The room the view keeps on each side of a cell's text.
+int CellTextMargin(const QTableWidget* list) {
+  return list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+}
+
+// Shows a cut cell's whole text as its tool tip.
+class CutCellTips : public QObject {
+ public:
+  explicit CutCellTips(QTableWidget* list) : QObject(list), list_(list) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QTableWidgetItem* item = list_->itemAt(help->pos());
+    if (item && !CellTextFits(list_, item->column(), item->text()))
+      QToolTip::showText(help->globalPos(), item->text(), static_cast<QWidget*>(watched));
+    else
+      QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  QTableWidget* list_;
+};
+
+}  // namespace
+
+// The width a cell's text has in a column `width` pixels wide: the view
+// draws it inside the cell less its grid line and a margin on each side, and
+// cuts a longer text with "…". One pixel more keeps a text drawn at a
+// fractional width from being cut at its last pixel.
+int CellTextRoom(const QTableWidget* list, int width) {
+  const int grid = list->showGrid() ? 1 : 0;
+  return width - grid - 2 * CellTextMargin(list) - 1;
+}
+
+bool CellTextFits(const QTableWidget* list, int column, const QString& text) {
+  return list->fontMetrics().horizontalAdvance(text) <= CellTextRoom(list, list->columnWidth(column));
+}
+
+void WidenColumnFor(QTableWidget* list, int column, const std::string& sample, int donorColumn) {
+  const int before = list->columnWidth(column);
+  const int room = CellTextRoom(list, before);
+  const int extra = list->fontMetrics().horizontalAdvance(Q(sample)) - room;
+  const int width = before + extra;
+  if (extra <= 0) return;
+  list->setColumnWidth(column, width);
+  if (donorColumn >= 0 && donorColumn != column)
+    list->setColumnWidth(donorColumn, std::max(list->columnWidth(donorColumn) - extra, 2 * width / 3));
+}
+
 QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place place,
                              const std::vector<Column>& columns) {
   auto* t = NameAndPlace(new QTableWidget(parent), name, place);
@@ -289,6 +351,7 @@ QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place pla
   t->horizontalHeader()->setStretchLastSection(false);
   t->setWordWrap(false);
   t->setContextMenuPolicy(Qt::CustomContextMenu);
+  t->viewport()->installEventFilter(new CutCellTips(t));
   return t;
 }
 
@@ -337,6 +400,26 @@ void FitTextToWidth(QLabel* label, int minPixelSize) {
   label->setFont(font);
 }
 
+void FitCaptionBeside(QLabel* caption, const QWidget* box, int minPixelSize) {
+  if (!caption || !box) return;
+  if (box->x() > caption->x() && box->x() < caption->x() + caption->width())
+    caption->resize(box->x() - caption->x(), caption->height());
+  FitTextToWidth(caption, minPixelSize);
+}
+
+void FitTextToBox(QLabel* label, int minPixelSize) {
+  QFont font = label->font();
+  int pixels = QFontInfo(font).pixelSize();
+  const QRect room = label->contentsRect();
+  const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+  auto fits = [&] {
+    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
+    return need.width() <= room.width() && need.height() <= room.height();
+  };
+  while (pixels > minPixelSize && !fits()) font.setPixelSize(--pixels);
+  label->setFont(font);
+}
+
 int TextRoom(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     QStyleOptionFrame opt;
@@ -369,6 +452,40 @@ void FitFontToTexts(QWidget* control, const std::vector<std::string>& texts, int
   };
   while (pixels > minPixelSize && widest() > room) font.setPixelSize(--pixels);
   control->setFont(font);
+}
+
+void EnterPresses(const std::vector<QWidget*>& edits, QAbstractButton* button) {
+  if (!button) return;
+  QPointer<QAbstractButton> target(button);
+  for (QWidget* w : edits) {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (!edit) continue;
+    QObject::connect(edit, &QLineEdit::returnPressed, button, [target] {
+      if (target && target->isEnabled() && target->isVisibleTo(target->window())) target->click();
+    });
+  }
+}
+
+void EscapeCloses(QWidget* window) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QPointer<QWidget> target(window);
+  QObject::connect(shortcut, &QShortcut::activated, window, [target] {
+    if (target) target->close();
+  });
+}
+
+void CentreOver(QWidget* window, const QWidget* owner) {
+  if (!window || !owner) return;
+  const QRect area = owner->frameGeometry();
+  QRect mine = window->frameGeometry();
+  mine.moveCenter(area.center());
+  if (const QScreen* screen = owner->screen()) {
+    const QRect free = screen->availableGeometry();
+    mine.moveLeft(std::clamp(mine.left(), free.left(), std::max(free.left(), free.right() - mine.width() + 1)));
+    mine.moveTop(std::clamp(mine.top(), free.top(), std::max(free.top(), free.bottom() - mine.height() + 1)));
+  }
+  window->move(mine.topLeft());
 }
 
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,

@@ -188,8 +188,17 @@ StatusBarWidget* MakeStatusBar(QWidget* parent, const std::string& name, Place p
                                const std::vector<StatusBarWidget::Cell>& cells);
 // Report list: whole-row single selection, read-only, no sorting, no row
 // headers; right-click requests a context menu (customContextMenuRequested).
+// A cell whose text is cut shows the whole text as its tool tip.
 QTableWidget* MakeReportList(QWidget* parent, const std::string& name, Place place,
                              const std::vector<Column>& columns);
+// True when `text` shows whole in a cell of the list's `column` (its width
+// less the margins the view keeps beside a cell's text).
+bool CellTextFits(const QTableWidget* list, int column, const QString& text);
+// Makes `column` wide enough for `sample` (the longest usual value of the
+// column, such as a docking code or a time), taking the pixels it gains from
+// `donorColumn` (a wide name column), so the list keeps its total width.
+void WidenColumnFor(QTableWidget* list, int column, const std::string& sample, int donorColumn);
+
 PictureWidget* MakePictureBox(QWidget* parent, const std::string& name, Place place);
 CanvasWidget* MakeCanvas(QWidget* parent, const std::string& name, Place place);
 // An empty decoration box (the design's animation boxes).
@@ -205,6 +214,16 @@ QTimer* MakeTimer(QObject* parent, const std::string& name, int periodMs, std::f
 // (the designs were drawn for a font narrower than most desktop fonts).
 void FitTextToWidth(QLabel* label, int minPixelSize = 8);
 
+// A caption left of its box: its width ends where the box begins (the
+// designs let captions run under their boxes), and its text is made to fit
+// that width (FitTextToWidth).
+void FitCaptionBeside(QLabel* caption, const QWidget* box, int minPixelSize = 8);
+
+// Makes a label's whole multi-line text fit its box: the font is made
+// smaller, a pixel at a time, down to `minPixelSize` at most, until the text,
+// broken at its line ends and wrapped at the label's width, fits its width and height.
+void FitTextToBox(QLabel* label, int minPixelSize = 9);
+
 // The width a text has inside a control: a single-line edit box's text area,
 // a drop-down's edit field, a label's or any other widget's contents.
 int TextRoom(QWidget* control);
@@ -213,6 +232,16 @@ int TextRoom(QWidget* control);
 // the widest text fits. Place and size stay as designed. For the texts the
 // client itself puts into a control (an 11-digit number, a placeholder item).
 void FitFontToTexts(QWidget* control, const std::vector<std::string>& texts, int minPixelSize = 8);
+
+// Enter (Return or the keypad's Enter) in any of the single-line edit boxes
+// `edits` presses `button`, as a form's default button; a disabled or hidden
+// button does nothing. Other widgets in `edits` are left alone.
+void EnterPresses(const std::vector<QWidget*>& edits, QAbstractButton* button);
+// Escape anywhere in `window` closes it (through its close event, so a window
+// that holds a close back during a request still does).
+void EscapeCloses(QWidget* window);
+// Places `window` centred over `owner` (its frame), kept on the owner's screen.
+void CentreOver(QWidget* window, const QWidget* owner);
 
 // Gives a top-level window its fixed client size and title.
 void SetupWindow(QWidget* window, const std::string& name, const std::string& title, int clientWidth,

@@ -218,6 +218,26 @@ class AccountSettingsTest : public QObject {
     QCOMPARE(Account("demo001").securityAnswer, std::string("岚汐小学"));
   }
 
+  // A slow server: the button shows that its request runs and takes no
+  // clicks meanwhile; afterwards it reads as before.
+  void buttonsShowTheirRequestRuns() {
+    Hall h(events_);
+    h.page().oldAnswer.SetText("错的答案");
+    h.page().newQuestion.SetText("新问题");
+    h.page().newAnswer.SetText("新答案");
+    sim_->SetServiceDelayMs("account", 600);
+    std::string during;
+    QTimer::singleShot(200, [&] {
+      during = h.page().saveSecurity.Text() + (h.page().saveSecurity.Enabled() ? "/enabled" : "/disabled");
+    });
+    h.page().saveSecurity.Click();
+    sim_->SetServiceDelayMs("account", 0);
+    QCOMPARE(during, std::string("正在保存…/disabled"));
+    QCOMPARE(h.page().saveSecurity.Text(), std::string("修改安全信息"));
+    QVERIFY(h.page().saveSecurity.Enabled());
+    events_.Take();
+  }
+
   // Refusals of the password change in order, and the length edges: a
   // password that passes goes to the server (the wrong answer makes the
   // server refuse it, so nothing changes) with its spaces removed.

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/gbk.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "hall/projects.h"
 #include "simulator.h"
 #include "support/hall_fixture.h"
 #include "support/message_boxes.h"
@@ -22,6 +24,7 @@
 #include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/widgets.h"
 
 using namespace lanxi;
 
@@ -54,6 +57,19 @@ std::string Record(const std::string& status, const std::string& code, const std
 }
 
 std::string Records(const std::vector<std::string>& records) { return Join(records, "#c+"); }
+
+// Calls `onShow` each time the watched widget is shown.
+class ShowWatcher : public QObject {
+ public:
+  explicit ShowWatcher(std::function<void()> onShow) : onShow_(std::move(onShow)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) onShow_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onShow_;
+};
 
 struct Hall {
   HallWindow w;
@@ -385,9 +401,17 @@ class DockingTest : public QObject {
 
   // A server that never answers: the loads end with an empty list and the
   // hall enabled; where a reply is shown, the box says why there is none.
+  // The reason has a line of its own: a developer's balance in the status
+  // bar stays readable beside it.
   void serverNeverAnswers() {
+    CurrentLogin().Update([](LoginState& s) {
+      s.role = "开发者";
+      s.developerBalance = "12.50";
+    });
+    const std::string kDeveloperBalance = "开发者余额：12.50";
     Hall h;
     QVERIFY(h.Open());
+    QCOMPARE(h.w.frame.status.CellText(5), kDeveloperBalance);
     h.ShowOwn();
     QVERIFY(h.ShowPublic());
     QVERIFY(h.pub.RowCount() > 0);
@@ -399,14 +423,16 @@ class DockingTest : public QObject {
     h.ShowOwn();
     QCOMPARE(h.own.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
-    QVERIFY2(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："),
-             status.CellText(kFailureReasonCell).c_str());
-    status.SetCellText(kFailureReasonCell, "");
+    QVERIFY2(StartsWith(h.w.frame.failure.Text(), "网络连接失败："),
+             h.w.frame.failure.Text().c_str());
+    QCOMPARE(status.CellText(5), kDeveloperBalance);
+    h.w.frame.failureLine.SetText("");
     QVERIFY(h.ShowPublic());
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
-    QVERIFY2(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："),
-             status.CellText(kFailureReasonCell).c_str());
+    QVERIFY2(StartsWith(h.w.frame.failure.Text(), "网络连接失败："),
+             h.w.frame.failure.Text().c_str());
+    QCOMPARE(status.CellText(5), kDeveloperBalance);
     QCOMPARE(h.w.frame.pages.CurrentPage(), int(kPagePublicDocking));
     QVERIFY(boxes_.Take().empty());
 
@@ -424,12 +450,12 @@ class DockingTest : public QObject {
     QCOMPARE(h.pub.RowCount(), 0);
     QCOMPARE(h.State(), std::string("on"));
     QVERIFY(boxes_.Take().empty());
-    QVERIFY(StartsWith(status.CellText(kFailureReasonCell), "网络连接失败："));
+    QVERIFY(StartsWith(h.w.frame.failure.Text(), "网络连接失败："));
     // Pause and the public join show why there is no reply. A load that
     // works again takes the reason away.
     sim_->SetServiceDelayMs("docking", 0);
     h.ShowOwn();
-    QCOMPARE(status.CellText(kFailureReasonCell), std::string());
+    QCOMPARE(h.w.frame.failure.Text(), std::string());
     QVERIFY(h.ShowPublic());
     sim_->SetServiceDelayMs("docking", 3000);
     h.own.SetSelectedRow(0);
@@ -563,6 +589,114 @@ class DockingTest : public QObject {
              "您已加入该对接码，请勿重复加入/32 " + Join({CodeOf(1003), CodeOf(1005), CodeOf(1000), CodeOf(1010)}));
     QVERIFY(Requests("yh_zs_lb").empty());
     QCOMPARE(h.State(), std::string("on"));
+  }
+
+  // The code of the selected entry is sent trimmed: blanks a cell may carry
+  // around it never reach the server.
+  void publicJoinSendsTrimmedCode() {
+    Hall h;
+    QVERIFY(h.Open());
+    QVERIFY(h.ShowPublic());
+    const int row = h.RowOf(h.pub, CodeOf(1010));
+    QVERIFY(row >= 0);
+    h.pub.SetCellText(row, dockcol::kCode, "  " + CodeOf(1010) + " ");
+    h.pub.SetSelectedRow(row);
+    sim_->ClearRequestLog();
+    QVERIFY(h.Run(h.pub, "加入专属(J)"));
+    QCOMPARE(Join(SentCodes("yh_zs_jr")), CodeOf(1010));
+    boxes_.Take();
+  }
+
+  // Every trigger of the public load (the page change, "刷新(R)", "刷新页面")
+  // disables the hall in the event that asked for it, so nothing else can
+  // start under it, and the hall stays disabled until the rows are in.
+  void publicLoadDisablesHallAtOnce() {
+    Hall h;
+    QVERIFY(h.Open());
+    QVERIFY(h.ShowPublic());
+    sim_->SetServiceDelayMs("docking", 300);
+    const std::vector<std::pair<const char*, std::function<void()>>> triggers = {
+        {"page change",
+         [&] {
+           h.w.frame.pages.SetCurrentPage(kPageReceiveSms);
+           QTest::mouseClick(h.w.frame.publicDockingButton.Get(), Qt::LeftButton);
+         }},
+        {"刷新(R)",
+         [&] {
+           h.pub.SetSelectedRow(0);
+           QVERIFY(h.Run(h.pub, "刷新(R)"));
+         }},
+        {"刷新页面", [&] { QTest::mouseClick(h.w.publicDocking.refresh.Get(), Qt::LeftButton); }},
+    };
+    for (const auto& [name, trigger] : triggers) {
+      QVERIFY2(h.Settled(), name);
+      trigger();
+      QVERIFY2(!h.w.isEnabled(), name);  // before any event was processed
+      bool enabledWithoutRows = false;
+      QVERIFY2(QTest::qWaitFor(
+                   [&] {
+                     if (h.w.isEnabled() && h.pub.RowCount() == 0) enabledWithoutRows = true;
+                     return h.w.isEnabled();
+                   },
+                   20000),
+               name);
+      QVERIFY2(!enabledWithoutRows, name);
+      QVERIFY2(h.pub.RowCount() > 0, name);
+    }
+    sim_->SetServiceDelayMs("docking", 0);
+    QVERIFY(h.Settled());
+  }
+
+  // The codes users read and copy show whole in both lists; narrowing the
+  // column makes this fail.
+  void codeColumnsHoldWholeCodes() {
+    Hall h;
+    QVERIFY(h.Open());
+    h.ShowOwn();
+    QVERIFY(h.ShowPublic());
+    for (const ui::ReportList& list : {h.own, h.pub}) {
+      QVERIFY(list.RowCount() > 0);
+      for (const std::string& code : Hall::Codes(list))
+        QVERIFY2(ui::CellTextFits(list.Get(), dockcol::kCode, QString::fromStdString(code)),
+                 (list.Get()->objectName().toStdString() + ": " + code + " is cut").c_str());
+    }
+  }
+
+  // The loading bars of pages 1 to 3 share one rule: they start empty (never
+  // with the last run's full bar) on a range of 0 to 100 and step to full.
+  void loadingBarSteps() {
+    Hall h;
+    AttachProjects(h.w);
+    QVERIFY(h.Open());
+    struct Page {
+      const char* name;
+      ui::ProgressBar bar;
+      ui::Button button;
+      const char* steps;
+    };
+    const std::vector<Page> pages = {
+        {"page 1", h.w.projects.loading, h.w.frame.projectsButton, "show@0,25,50,75,100"},
+        {"page 2", h.w.exclusiveDocking.loading, h.w.frame.exclusiveDockingButton, "show@0,30,60,90,100"},
+        {"page 3", h.w.publicDocking.loading, h.w.frame.publicDockingButton, "show@0,25,50,75,100"},
+    };
+    for (const Page& p : pages) {
+      QVERIFY(h.Settled());
+      h.w.frame.pages.SetCurrentPage(kPageReceiveSms);
+      QProgressBar* bar = p.bar.Get();
+      bar->setRange(0, 100);
+      bar->setValue(100);  // as the last run left it
+      std::vector<std::string> seen;
+      ShowWatcher watcher([&] { seen.push_back("show@" + std::to_string(bar->value())); });
+      bar->installEventFilter(&watcher);
+      auto link = QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+        if (bar->isVisible()) seen.push_back(std::to_string(v));
+      });
+      QTest::mouseClick(p.button.Get(), Qt::LeftButton);
+      QVERIFY2(h.Settled(), p.name);
+      QObject::disconnect(link);
+      bar->removeEventFilter(&watcher);
+      QCOMPARE(Join(seen), std::string(p.steps));
+    }
   }
 
   // Page changes made by code while a public load runs: every trigger gets a

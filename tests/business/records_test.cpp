@@ -32,6 +32,7 @@
 #include "support/request_log.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/widgets.h"
 
 using namespace lanxi;
 
@@ -228,6 +229,17 @@ class RecordsTest : public QObject {
     QVERIFY2(h.Cell(0, 5).size() == 19, h.Cell(0, 5).c_str());  // "YYYY-MM-DD hh:mm:ss"
     QCOMPARE(h.Cell(0, 6), std::string("【微信】验证码1234|请勿泄露|谢谢"));
     QCOMPARE(h.Numbering(), std::string("1..30"));
+    // The number and the time show whole in every row: a narrower column fails here.
+    for (int r = 0; r < h.Rows(); ++r)
+      for (int column : {3, 5})
+        QVERIFY2(ui::CellTextFits(h.sms().records.Get(), column, QString::fromStdString(h.Cell(r, column))),
+                 (h.Cell(r, column) + " is cut").c_str());
+    // The total ends before the search caption's text begins.
+    QLabel* total = h.sms().total.Get();
+    QLabel* caption = h.sms().searchCaption.Get();
+    const int captionText = caption->geometry().right() - caption->fontMetrics().horizontalAdvance(caption->text());
+    QVERIFY2(total->x() + total->fontMetrics().horizontalAdvance(total->text()) < captionText,
+             ("the total " + h.sms().total.Text() + " runs into the search caption").c_str());
   }
 
   // SmsSearchMode across search, paging, first page and refresh, and the
@@ -429,7 +441,7 @@ class RecordsTest : public QObject {
     sim_->SetSmsRecordCount(kUser, 61);
     Hall h;
     const ui::StatusBar status = h.w.frame.status;
-    auto reason = [&] { return status.CellText(kFailureReasonCell); };
+    auto reason = [&] { return h.w.frame.failure.Text(); };
     struct Step {
       const char* what;
       bool down;

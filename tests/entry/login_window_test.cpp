@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -201,11 +202,11 @@ class LoginWindowTest : public QObject {
     };
     const Item items[] = {
         {"图片框1", {0, 0, 448, 136}, ""},
-        {"透明标签1", {96, 161, 80, 24}, "登录账号："},
+        {"透明标签1", {96, 161, 57, 24}, "登录账号："},  // up to the box, so its text is never hidden under it
         {"编辑框_登录账号", {153, 160, 184, 24}, ""},
-        {"透明标签2", {96, 224, 80, 24}, "登录密码："},
+        {"透明标签2", {96, 224, 57, 24}, "登录密码："},
         {"编辑框_登录密码", {153, 224, 182, 24}, ""},
-        {"分隔条1", {96, 183, 241, 1}, nullptr},
+        {"分隔条1", {96, 184, 241, 1}, nullptr},  // below the account box's border
         {"分隔条2", {96, 248, 241, 2}, nullptr},
         {"透明标签_注册", {96, 264, 80, 24}, ">>新人注册<<"},
         {"透明标签_找回密码", {261, 264, 80, 24}, ">>找回密码<<"},
@@ -217,14 +218,68 @@ class LoginWindowTest : public QObject {
       QCOMPARE(c->geometry(), it.place);
       if (it.text) QCOMPARE(QString::fromStdString(ui::Control(c).Text()), QString(it.text));
     }
-    // The link texts show whole within their design width.
-    for (const char* name : {"透明标签_注册", "透明标签_找回密码"}) {
+    // The link texts and the captions show whole within their width.
+    for (const char* name : {"透明标签_注册", "透明标签_找回密码", "透明标签1", "透明标签2"}) {
       auto* label = w->findChild<QLabel*>(name);
       QVERIFY2(label, name);
       const int needed = label->fontMetrics().horizontalAdvance(label->text());
       QVERIFY2(needed <= label->contentsRect().width(),
                qPrintable(QString("%1 needs %2 px, has %3").arg(name).arg(needed).arg(label->contentsRect().width())));
     }
+  }
+
+  // Enter in either box logs in, as a click on "立即登录" does.
+  void enterLogsIn_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::newRow("password, Return") << "password" << int(Qt::Key_Return);
+    QTest::newRow("password, keypad Enter") << "password" << int(Qt::Key_Enter);
+    QTest::newRow("account, Return") << "account" << int(Qt::Key_Return);
+  }
+  void enterLogsIn() {
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    MemorySecretStore secrets;
+    auto w = MakeWindow(&secrets);
+    w->accountBox.SetText(Account(*sim_, "用户"));
+    w->passwordBox.SetText(Password(*sim_, "用户"));
+    QWidget* target = box == "password" ? w->passwordBox.Widget() : w->accountBox.Widget();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(hallsOpened_, 1, 10000);
+    QCOMPARE(LoginRequests(*sim_), 2);  // the pre-login and this login
+    QVERIFY(messages_.empty());
+  }
+
+  // A slow login shows that it runs; closing the window meanwhile cancels it:
+  // no hall, no message, and the request is cut short rather than waited out.
+  void closingDuringSlowLoginOpensNoHall() {
+    MemorySecretStore secrets;
+    auto w = MakeWindow(&secrets);
+    Timings().accountRequestMs = 60000;
+    sim_->SetServiceDelayMs("account", 30000);
+    w->accountBox.SetText(Account(*sim_, "用户"));
+    w->passwordBox.SetText(Password(*sim_, "用户"));
+    QString busyCaption;
+    bool busyEnabled = true;
+    QTimer::singleShot(300, w.get(), [&] {
+      busyCaption = QString::fromStdString(w->loginButton.Text());
+      busyEnabled = w->loginButton.Enabled();
+      w->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    w->Login();
+    const qint64 spent = clock.elapsed();
+    sim_->SetServiceDelayMs("account", 0);
+    QCOMPARE(busyCaption, QString("正在登录…"));
+    QVERIFY(!busyEnabled);
+    QVERIFY2(spent < 20000, qPrintable(QString("the login waited %1 ms for the server").arg(spent)));
+    QCOMPARE(hallsOpened_, 0);
+    QVERIFY(!w->LoggedIn());
+    QVERIFY(!w->isVisible());
+    QVERIFY(messages_.empty());
+    QCOMPARE(QString::fromStdString(w->loginButton.Text()), QString("立即登录"));
   }
 
   void loginInputRules_data() {
@@ -548,7 +603,8 @@ class LoginWindowTest : public QObject {
 
   // The desktop's close button pressed while a handler waits for the network
   // (slow version file at start-up, slow Login reply): the window closes once
-  // the handler is done, never under it.
+  // the handler is done, never under it; a login closed this way is given up
+  // and opens no hall.
   void closeWhileAHandlerWaits_data() {
     QTest::addColumn<QString>("slowGroup");
     QTest::addColumn<bool>("login");
@@ -580,7 +636,7 @@ class LoginWindowTest : public QObject {
     else
       w->Create();
     QVERIFY2(w, "the window was destroyed while its handler ran");
-    QCOMPARE(hallsOpened_, login ? 1 : 0);
+    QCOMPARE(hallsOpened_, 0);
     QTRY_VERIFY2_WITH_TIMEOUT(!w, "the close asked for during the wait must still happen", 3000);
   }
 
@@ -828,10 +884,12 @@ class LoginWindowTest : public QObject {
 
     // Registration: a new user, then the window is closed and the login boxes hold the new credentials.
     std::string seen;
+    QPoint registerCentre, recoverCentre;
     QTimer::singleShot(0, w.get(), [&] {
       QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
       auto* reg = qobject_cast<QWidget*>(QApplication::activeModalWidget());
       seen = reg->objectName().toStdString();
+      registerCentre = reg->frameGeometry().center();
       auto* window = dynamic_cast<RegisterWindow*>(reg);
       QVERIFY(window);
       QVERIFY(QTest::qWaitFor([&] { return window->CaptchaFetchesRunning() == 0; }, 5000));
@@ -856,10 +914,18 @@ class LoginWindowTest : public QObject {
     QTimer::singleShot(0, w.get(), [&] {
       QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
       seen = QApplication::activeModalWidget()->objectName().toStdString();
-      QApplication::activeModalWidget()->close();
+      recoverCentre = QApplication::activeModalWidget()->frameGeometry().center();
+      // Escape closes it.
+      QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
     });
     QTest::mousePress(w->recoverLink.Get(), Qt::LeftButton);
     QCOMPARE(seen, std::string("RecoverWindow"));
+    // Both open centred over the login window (give or take its frame).
+    for (QPoint centre : {registerCentre, recoverCentre})
+      QVERIFY2((centre - w->frameGeometry().center()).manhattanLength() <= 8,
+               qPrintable(QString("centred at %1,%2, the login window at %3,%4")
+                              .arg(centre.x()).arg(centre.y())
+                              .arg(w->frameGeometry().center().x()).arg(w->frameGeometry().center().y())));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 };

@@ -42,9 +42,11 @@ void RecordHooks(HallWindow& w, Calls& calls) {
   w.hooks.loadExclusiveDockings = rec("loadExclusiveDockings");
   w.hooks.loadRechargeRecords = rec("loadRechargeRecords");
   w.hooks.refreshSmsRecords = rec("refreshSmsRecords");
-  w.hooks.loadPublicDockings = [&calls](const CancelToken&) {
+  // Like the real load, its last step on the window enables the hall again.
+  w.hooks.loadPublicDockings = [&calls, &w](const CancelToken&) {
     if (ui::IsGuiThread()) ++calls.offGui;  // counts the wrong thread
     calls.Add("loadPublicDockings");
+    ui::Post(&w, [&w] { w.frame.hall.SetEnabled(true); });
   };
   w.hooks.addFavourite = rec("addFavourite");
   w.hooks.removeFavourite = rec("removeFavourite");
@@ -170,7 +172,9 @@ class HallFrameTest : public QObject {
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(w.frame.pages.CurrentPage(), page);
     QCOMPARE(QString::fromStdString(w.frame.pages.PageTitle(page)), title);
-    QVERIFY2(b->hasFocus(), "the button must take the focus");
+    // (A public docking load holds the hall disabled; the button has the
+    // focus again when it ends.)
+    QTRY_VERIFY2(b->hasFocus(), "the button must take the focus");
     const std::vector<std::string> want =
         refresh.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{refresh.toStdString()};
     QTRY_COMPARE(calls.Get(), want);
@@ -193,6 +197,55 @@ class HallFrameTest : public QObject {
     w.frame.pages.SetCurrentPage(kPageProjects);
     // The inner change reports page 6 itself; the outer handler then finds 6 too.
     QCOMPARE(Join(calls.Get()), std::string("loadProjectList,loadRechargeRecords,loadRechargeRecords"));
+  }
+
+  // Enter in a search box runs its search, in a form's box the form's button.
+  void enterRunsTheButton() {
+    SetLogin("开发者");
+    HallWindow w;
+    Activate(w);
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"编辑框1", "按钮_查找"},
+        {"编辑框_项目列表_收短信_搜索项目", "按钮_项目列表_收短信_搜索"},
+        {"编辑框_加入对接", "按钮1_加入对接"},
+        {"编辑框_公开专属列表", "按钮3"},
+        {"编辑框_短信明细_搜索", "按钮_短信明细_搜索"},
+        {"编辑框_金额", "超级按钮2"},
+        {"编辑框_开发者提现申请", "超级按钮3"},
+        {"编辑框_要修改的密保答案", "按钮_修改安全信息_保存"},
+        {"编辑框_修改密码_确认码", "按钮_修改密码_保存"},
+    };
+    for (const auto& [boxName, buttonName] : keys) {
+      auto* box = w.findChild<QWidget*>(boxName);
+      auto* button = w.findChild<QAbstractButton*>(buttonName);
+      QVERIFY2(box && button, boxName);
+      for (int p = 0; p < w.frame.pages.PageCount(); ++p)  // the box's page is the one shown
+        if (w.frame.pages.Page(p)->isAncestorOf(box)) w.frame.pages.SetCurrentPage(p);
+      int clicks = 0;
+      auto link = connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+      QTest::keyClick(box, Qt::Key_Return);
+      disconnect(link);
+      QVERIFY2(clicks == 1, qPrintable(QString("%1: %2 clicks of %3").arg(boxName).arg(clicks).arg(buttonName)));
+    }
+    w.Threads().StopAll();
+  }
+
+  // The column titles users read above the project and docking lists.
+  void listColumnTitles() {
+    SetLogin("用户");
+    HallWindow w;
+    const std::vector<std::pair<const char*, const char*>> lists = {
+        {"超级列表框_项目列表_收短信", "项目ID,名称,价格,类型,收藏"},
+        {"超级列表框_专属列表", "对接码,项目名称,价格,类型,状态,供卡数量"},
+        {"超级列表框_公开专属列表", "对接码,项目名称,价格,类型,,供卡数量"},
+    };
+    for (const auto& [name, titles] : lists) {
+      auto* table = w.findChild<QTableWidget*>(name);
+      QVERIFY2(table, name);
+      QStringList seen;
+      for (int c = 0; c < table->columnCount(); ++c) seen << table->horizontalHeaderItem(c)->text();
+      QCOMPARE(seen.join(","), QString(titles));
+    }
   }
 
   // Right-clicks in the lists: which popup opens in which state, and that a
@@ -223,6 +276,11 @@ class HallFrameTest : public QObject {
          {"收藏(S)"}, 0, "addFavourite"},
         {"projects, favourites", "超级列表框_项目列表_收短信", "", {{"2000", "某站"}}, 0, true, "取消收藏项目",
          {"取消收藏(A)"}, 0, "removeFavourite"},
+        // "取消收藏(A)" only where the command acts: not for more than 9 digits or a blank in the id.
+        {"projects, favourites, 10 digits", "超级列表框_项目列表_收短信", "", {{"1234567890", "某站"}}, 0, true, "", {},
+         -1, ""},
+        {"projects, favourites, trailing blank", "超级列表框_项目列表_收短信", "", {{"2000 ", "某站"}}, 0, true, "", {},
+         -1, ""},
         {"projects, id 999", "超级列表框_项目列表_收短信", "", {{"999", "某站"}}, 0, false, "", {}, -1, ""},
         {"projects, no selection", "超级列表框_项目列表_收短信", "", {{"2000", "某站"}}, -1, false, "", {}, -1, ""},
         {"public, code", "超级列表框_公开专属列表", "", {{"ABCDEFGHIJKLM", "某站"}}, 0, false, "公开加入专属",
@@ -261,6 +319,7 @@ class HallFrameTest : public QObject {
       if (*c.chooser) w.numbers.chooser.AddItem(c.chooser);
       w.projects.favouritesOnly.SetChecked(c.favourites);
       w.Threads().StopAll();  // the page's own refresh is not what this case checks
+      QTRY_VERIFY2(w.isEnabled(), c.name);
       calls.names.clear();
 
       std::string title = "";

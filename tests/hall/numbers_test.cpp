@@ -167,7 +167,14 @@ class NumbersTest : public QObject {
     QVERIFY(h.ClickAndWait(h.page.refreshChooser));
     QCOMPARE(Join(h.page.chooser.Items()), std::string(chooser_text::kNoFavourites));
     QVERIFY(h.w.isEnabled());
+    QVERIFY2(StartsWith(h.page.failure.Text(), "网络连接失败："), h.page.failure.Text().c_str());
     sim_->SetServiceDown("project", false);
+    // An empty answer is a user without favourites, which is no failure.
+    sim_->SetRawReply("xiangmu_ysc", std::string());
+    QVERIFY(h.ClickAndWait(h.page.refreshChooser));
+    sim_->SetRawReply("xiangmu_ysc", std::nullopt);
+    QCOMPARE(Join(h.page.chooser.Items()), std::string(chooser_text::kNoFavourites));
+    QCOMPARE(h.page.failure.Text(), std::string());
   }
 
   // Chooser items of favourites and search replies: blanks removed, the
@@ -809,9 +816,9 @@ class NumbersTest : public QObject {
     Timings().hallRequestMs = 1000;
     Hall h;
     QVERIFY(h.Open());
-    const std::string free = h.page.status.CellText(kFailureReasonCell);
+    const std::string free = h.page.failure.Text();
     QCOMPARE(free, std::string());  // an ordinary user's cell 5 is empty
-    auto reason = [&] { return h.page.status.CellText(kFailureReasonCell); };
+    auto reason = [&] { return h.page.failure.Text(); };
     const std::string kFailed = "网络连接失败：";
 
     struct Case {

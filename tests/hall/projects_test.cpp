@@ -444,6 +444,12 @@ class ProjectsTest : public QObject {
         {"mail server down", "新站点", "【新站点】验证码5678", 100, true, "申请成功/0", true, false, false, apply_text::kMailFailed},
         {"ten thousand characters", "长短信", longSms, 100, false, "申请成功/0", true, true, false, ""},
         {"server unreachable", "新站点", "【新站点】验证码5678", 100, false, "申请失败/0", false, true, true, "网络连接失败："},
+        // Only "添加成功" exactly counts as accepted.
+        {"reply with a full stop", "新站点", "【新站点】验证码5678", 100, false, "申请失败/0", false, true, true, ""},
+        // The duplicate check gets no answer (its short time-out), the application does: the status line says why
+        // nothing was checked.
+        {"duplicate check times out", "新站点", "【新站点】验证码5678", 100, false, "申请成功/0", true, true, false,
+         "网络连接失败："},
     };
     for (const Case& c : cases) {
       sim_->Reset();
@@ -452,6 +458,13 @@ class ProjectsTest : public QObject {
       sim_->SetServiceDown("mail", c.mailDown);
       const bool unreachable = std::string(c.what) == "server unreachable";
       sim_->SetServiceDown("project", unreachable);
+      const Timing savedTimings = Timings();
+      if (std::string(c.what) == "reply with a full stop") sim_->SetRawReply("yhsqxm", "添加成功。");
+      if (std::string(c.what) == "duplicate check times out") {
+        Timings().hallRequestMs = 300;  // the check's time-out; the application waits longer
+        Timings().accountRequestMs = 15000;
+        sim_->SetServiceDelayMs("project", 1500);
+      }
       std::vector<std::string> statusLines;
       ApplyProjectWindow::Options o;
       o.statusLine = [&](const std::string& t) { statusLines.push_back(t); };
@@ -464,6 +477,8 @@ class ProjectsTest : public QObject {
       QTest::mouseClick(w->submit.Get(), Qt::LeftButton);
       sim_->SetServiceDown("mail", false);
       sim_->SetServiceDown("project", false);
+      sim_->SetServiceDelayMs("project", 0);
+      Timings() = savedTimings;
       QCOMPARE(Join(boxes_.Take()), c.box);
       QTest::qWait(0);
       QVERIFY2(bool(alive) == c.open, c.what);

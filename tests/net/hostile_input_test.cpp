@@ -86,16 +86,22 @@ TEST(HostileInput, EndlessRepliesStopAtTheBodyLimit) {
   EXPECT_LT(PeakMegabytes(), 400) << "peak memory of the test process";
 }
 
-TEST(HostileInput, EndlessHeadersFail) {
-  MisbehavingServer server(Mode::kEndlessHeaders);
-  WebRequest r;
-  r.SetTimeouts(15000, 15000, 15000, 15000);
-  r.Open("GET", server.Url());
-  TimedSend(r, std::chrono::seconds(60), "endless headers", [&] { r.Send(); });
-  EXPECT_EQ(r.Status(), 0);
-  EXPECT_EQ(r.GetAllResponseHeaders(), "");
-  EXPECT_NE(r.LastError(), "");
-  EXPECT_LT(server.BytesSent(), (16LL << 20) + (32LL << 20));
+// Headers too large for the client, endless ones or a single 10 MB line
+// (past libcurl's own cap on one header), fail as a reply that is too large:
+// the user reads "服务器回复过大", never an out-of-memory text.
+TEST(HostileInput, HeadersTooLargeFail) {
+  for (Mode mode : {Mode::kEndlessHeaders, Mode::kGiantHeader}) {
+    const char* name = mode == Mode::kEndlessHeaders ? "endless headers" : "one 10 MB header";
+    MisbehavingServer server(mode);
+    WebRequest r;
+    r.SetTimeouts(15000, 15000, 15000, 15000);
+    r.Open("GET", server.Url());
+    TimedSend(r, std::chrono::seconds(60), name, [&] { r.Send(); });
+    EXPECT_EQ(r.Status(), 0) << name;
+    EXPECT_EQ(r.GetAllResponseHeaders(), "") << name;
+    EXPECT_EQ(r.LastFailure(), FailureKind::kReplyTooLarge) << name << ": " << r.LastError();
+    EXPECT_LT(server.BytesSent(), (16LL << 20) + (32LL << 20)) << name;
+  }
 }
 
 // The limit comes from the replyBytes setting; a body of exactly the limit

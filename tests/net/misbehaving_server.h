@@ -26,6 +26,7 @@ class MisbehavingServer {
     kHugeLength,      // announces a 100 GB body, then sends bytes
     kTrickle,         // announces 200 bytes, sends one every half second
     kEndlessHeaders,  // header lines that never end
+    kGiantHeader,     // one header line of 10 MB
     kCutShort,        // announces 200 bytes, sends 10, then hangs up
     kNotHttp,         // answers with a line that is not HTTP, then hangs up
   };
@@ -132,6 +133,14 @@ class MisbehavingServer {
         const std::string line = "X-Pad: " + std::string(1000, 'h') + "\r\n";
         while (Send(c, line)) {
         }
+        return;
+      }
+      case Mode::kGiantHeader: {
+        if (!Send(c, "HTTP/1.1 200 OK\r\nX-Giant: ")) return;
+        const std::string block(64 * 1024, 'g');
+        for (int i = 0; i < 160; ++i)
+          if (!Send(c, block)) return;
+        Send(c, "\r\nContent-Length: 2\r\n\r\nok");
         return;
       }
       case Mode::kCutShort:

@@ -3,6 +3,7 @@
 // waiter that keeps windows painted but lets no user input through.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -17,11 +18,17 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QPushButton>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -30,6 +37,7 @@
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
+#include "ui/translations.h"
 #include "ui/widgets.h"
 
 using namespace lanxi;
@@ -54,6 +62,9 @@ class InputCounter : public QObject {
 class ToolkitTest : public QObject {
   Q_OBJECT
  private slots:
+  // As the client starts: Qt's own texts in Chinese.
+  void initTestCase() { QVERIFY2(UseChineseQtTexts(*qApp), "Qt's zh_CN translations are not installed"); }
+
   void init() {
     SetMessageBoxHandler(nullptr);
     SetPopupHandler(nullptr);
@@ -307,16 +318,19 @@ class ToolkitTest : public QObject {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("press");
     QTest::addColumn<int>("answer");
-    QTest::newRow("0 plain") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Ok);
-    QTest::newRow("32 question") << 32 << int(QMessageBox::Question) << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Ok);
+    QTest::addColumn<QString>("captions");  // the buttons' texts, as Qt's Chinese translations give them
+    QTest::newRow("0 plain") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                             << int(Ok) << "确定";
+    QTest::newRow("32 question") << 32 << int(QMessageBox::Question) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                                 << int(Ok) << "确定";
     QTest::newRow("1 cancel") << 1 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok | QMessageBox::Cancel)
-                              << int(QMessageBox::Cancel) << int(Cancel);
+                              << int(QMessageBox::Cancel) << int(Cancel) << "确定,取消";
     QTest::newRow("33 ok") << 33 << int(QMessageBox::Question) << int(QMessageBox::Ok | QMessageBox::Cancel)
-                           << int(QMessageBox::Ok) << int(Ok);
+                           << int(QMessageBox::Ok) << int(Ok) << "确定,取消";
     QTest::newRow("4 no") << 4 << int(QMessageBox::NoIcon) << int(QMessageBox::Yes | QMessageBox::No)
-                          << int(QMessageBox::No) << int(No);
+                          << int(QMessageBox::No) << int(No) << "是,否";
     QTest::newRow("36 yes") << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
-                            << int(QMessageBox::Yes) << int(Yes);
+                            << int(QMessageBox::Yes) << int(Yes) << "是,否";
   }
   void realMessageBoxes() {
     QFETCH(int, style);
@@ -324,8 +338,10 @@ class ToolkitTest : public QObject {
     QFETCH(int, buttons);
     QFETCH(int, press);
     QFETCH(int, answer);
+    QFETCH(QString, captions);
     int seenIcon = -1, seenButtons = -1;
     QString seenText, seenTitle;
+    QStringList seenCaptions;
     QTimer poke;
     poke.setInterval(10);
     connect(&poke, &QTimer::timeout, [&] {
@@ -336,6 +352,9 @@ class ToolkitTest : public QObject {
       seenButtons = int(box->standardButtons());
       seenText = box->text();
       seenTitle = box->windowTitle();
+      for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
+        if (QAbstractButton* button = box->button(b))  // the caption without its keyboard mnemonic "(&Y)"
+          seenCaptions << button->text().remove(QRegularExpression("\\(&.\\)")).remove('&');
       box->button(QMessageBox::StandardButton(press))->click();
     });
     poke.start();
@@ -346,7 +365,83 @@ class ToolkitTest : public QObject {
     QCOMPARE(seenIcon, icon);
     QCOMPARE(seenButtons, buttons);
     QCOMPARE(seenText, QString("请输入账号"));
-    QCOMPARE(seenTitle, QString());
+    QCOMPARE(seenCaptions.join(","), captions);
+    QCOMPARE(seenTitle, QString("岚汐短信验证码平台"));  // the program's name, never the executable's
+  }
+
+  // Enter in a form's box presses its button (not a disabled one, not from a
+  // multi-line box); Escape closes the window through its close event.
+  void enterAndEscapeKeys() {
+    QWidget window;
+    QLineEdit* edit = qobject_cast<QLineEdit*>(MakeEditBox(&window, "e", "", {0, 0, 100, 24}));
+    QWidget* notes = MakeEditBox(&window, "n", "", {0, 30, 100, 60}, {.multiLine = true});
+    QPushButton* button = MakeButton(&window, "b", "确定", {0, 100, 80, 24});
+    EnterPresses({edit, notes}, button);
+    EscapeCloses(&window);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::keyClick(notes, Qt::Key_Return);  // a new line, no click
+    QVERIFY(qobject_cast<QPlainTextEdit*>(notes)->tabChangesFocus());  // Tab leaves it for the next box
+    button->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(clicks, 2);
+    int closes = 0;
+    struct CloseCounter : QObject {
+      int* n;
+      explicit CloseCounter(int* count) : n(count) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) ++*n;
+        return false;
+      }
+    } counter(&closes);
+    window.installEventFilter(&counter);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(closes, 1);
+    QVERIFY(!window.isVisible());
+  }
+
+  // A cut cell of a report list shows its whole text as a tool tip; a cell
+  // that shows whole has none.
+  void cutCellsShowToolTips() {
+    QWidget window;
+    QTableWidget* list = MakeReportList(&window, "l", {0, 0, 300, 200}, {{"对接码", 60}, {"名称", 200}});
+    ui::ReportList rows(list);
+    const int r = rows.AppendRow("ZSYC8XEDSYUBMM3W");
+    rows.SetCellText(r, 1, "淘宝");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!CellTextFits(list, 0, "ZSYC8XEDSYUBMM3W"));
+    QVERIFY(CellTextFits(list, 1, "淘宝"));
+    auto tipAt = [&](int column) {
+      QToolTip::hideText();
+      QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+      const QPoint at = list->visualItemRect(list->item(r, column)).center();
+      QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(list->viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(0), QString("ZSYC8XEDSYUBMM3W"));
+    QCOMPARE(tipAt(1), QString());
+    // Widened for its longest value, the column shows it whole.
+    WidenColumnFor(list, 0, "ZSYC8XEDSYUBMM3W", 1);
+    QVERIFY(CellTextFits(list, 0, "ZSYC8XEDSYUBMM3W"));
+    QCOMPARE(list->columnWidth(0) + list->columnWidth(1), 260);
+  }
+
+  // An edit box's right-click menu speaks Chinese too.
+  void editMenuInChinese() {
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) texts << a->text();
+    QVERIFY2(texts.join(",").contains("粘贴"), qPrintable("the menu reads: " + texts.join(",")));
+    QVERIFY2(!texts.join(",").contains("Paste"), qPrintable("the menu reads: " + texts.join(",")));
   }
 
   // A server text with markup shows its tags: the box never renders it.

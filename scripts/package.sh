@@ -5,6 +5,9 @@
 # Usage: scripts/package.sh   (the package lands in build/default/package/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache hits across checkouts in other folders (a CI clone reuses what a
+# developer built): paths below the checkout are hashed relative to it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fail() { echo "package: $*" >&2; exit 1; }
 
 bash scripts/install-deps.sh

@@ -128,11 +128,20 @@ void RunBatchTake(const NumbersPage& page, int clickedCount) {
 }
 
 void NamedTake(const NumbersPage& page) {
-  page.SetNumberGroupEnabled(false);
   page.failure.Clear();
   const ChooserProject project = CurrentProject(page);
   const std::string named = page.namedNumber.Text();
-  if (!project.item.empty() && CountsAsProject(project.id) && !named.empty()) {
+  // Nothing is released when the take cannot run; the user is told why.
+  if (project.item.empty() || !CountsAsProject(project.id)) {
+    page.failure.Show(number_text::kNoProject);
+    return;
+  }
+  if (named.empty()) {
+    page.failure.Show(number_text::kNoNamedNumber);
+    return;
+  }
+  page.SetNumberGroupEnabled(false);
+  {
     page.progress.SetText(number_text::kReleasingNamed);
     ReleasePhase(page, false);
     page.numbers.DeleteAll();

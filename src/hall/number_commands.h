@@ -14,6 +14,7 @@ inline constexpr const char* kTooMany = "一次最多只能取10个号码";
 inline constexpr const char* kBadCount = "获取数量必须是0到10的整数";
 // In the status bar when "获取号码" finds no project in the chooser.
 inline constexpr const char* kNoProject = "请先选择项目：项目选择框中没有可取号的项目";
+inline constexpr const char* kNoNamedNumber = "请先输入要指定的号码";
 inline constexpr const char* kReleasingBatch = "正在释放当前列表手机号码中请稍候..";  // batch take, blacklist all
 inline constexpr const char* kReleasingNamed = "当前正在释放列表手机号码中请稍候..";  // named take, release all
 inline constexpr const char* kAskRelease = "释放号码";

@@ -375,11 +375,15 @@ class NumbersTest : public QObject {
       int rows;
       int takes;
       const char* message;
+      const char* reason = "";          // the status bar's failure line afterwards
+      const char* chooser = nullptr;    // the chooser's item; the 京东 project when null
     };
     const std::vector<Case> cases = {
         {"free number", "13312345678", 1, 1, ""},
         {"unknown number", "13300000000", 0, 1, "该号码不存在或已下线/32 off"},
-        {"no number given", "", 1, 0, ""},
+        // A take that cannot run releases nothing and says why.
+        {"no number given", "", 1, 0, "", number_text::kNoNamedNumber},
+        {"placeholder in the chooser", "13312345678", 1, 0, "", number_text::kNoProject, chooser_text::kNothingFound},
     };
     for (const auto& c : cases) {
       init();  // also ends the release delay of the case before
@@ -388,7 +392,7 @@ class NumbersTest : public QObject {
       std::string seen;  // the release phase's wording and the group meanwhile
       Hall h;
       QVERIFY(h.Open());
-      h.Choose(kJd);
+      h.Choose(c.chooser ? c.chooser : kJd);
       boxes_.probe = [&h] { return GroupState(h.page); };
       h.page.numbers.Append("13800001111", NowTakeTime(), "1003");
       h.page.namedNumber.SetText(c.number);
@@ -400,6 +404,8 @@ class NumbersTest : public QObject {
       QVERIFY2(takes.size() == static_cast<size_t>(c.takes), c.name);
       QVERIFY2(h.page.numbers.Count() == c.rows, c.name);
       QCOMPARE(Join(boxes_.Take()), std::string(c.message));
+      QCOMPARE(h.page.failure.Text(), std::string(c.reason));
+      if (!c.takes) QVERIFY2(Requests("LetOut").empty(), c.name);
       if (c.takes) {
         QVERIFY2(Contains(takes[0].path, std::string("&id=1001&phone=") + c.number + "&loop=2"), takes[0].path.c_str());
         QCOMPARE(h.page.namedNumber.Text(), std::string(c.number));  // the named take keeps the box

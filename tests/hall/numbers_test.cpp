@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -368,6 +369,31 @@ class NumbersTest : public QObject {
   }
 
   // "指定取号": the named request form, its refusal and its preconditions.
+  // The hall goes at once while the poller waits for a message service that
+  // does not answer: ending the hall stops its workers, and a stopped worker's
+  // request is aborted instead of running to its time-out.
+  void hallEndsAtOnceDuringASlowPoll() {
+    const int requestMs = Timings().hallRequestMs;
+    Timings().hallRequestMs = 60000;
+    auto h = std::make_unique<Hall>();
+    QVERIFY(h->Open());
+    h->Choose(kJd);
+    sim_->SetServiceDelayMs("message", 60000);
+    sim_->ClearRequestLog();
+    h->page.numbers.Append("13800001111", NowTakeTime(), "1001");
+    const bool polling = QTest::qWaitFor([&] { return sim_->MostInFlight("message") >= 1; }, 20000);
+    QElapsedTimer gone;
+    gone.start();
+    h.reset();
+    const qint64 ms = gone.elapsed();
+    sim_->SetServiceDelayMs("message", 0);
+    Timings().hallRequestMs = requestMs;
+    QVERIFY(polling);
+    // Far below the 60 s the waiting request would take; the bound leaves
+    // room for a loaded machine.
+    QVERIFY2(ms < 3000, (std::to_string(ms) + " ms").c_str());
+  }
+
   void namedTake() {
     struct Case {
       const char* name;

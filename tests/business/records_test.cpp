@@ -543,15 +543,20 @@ class RecordsTest : public QObject {
   void refreshAfterPayment() {
     const Timing saved = Timings();
     Timings().balanceMinMs = Timings().balanceMaxMs = 600000;
+    // The poller's first pass must have shown its answer before the payment's
+    // refresh, or its late "110.00" could land after the refresh's "120.00".
+    // The status bar shows the login's 100.00 until the poller's answer.
+    QVERIFY(sim_->SetBalance(kUser, 110));
     Hall h;
     h.w.show();
     h.w.activateWindow();
     auto balance = [&] { return h.w.frame.status.CellText(kBalanceCell); };
-    QVERIFY2(QTest::qWaitFor([&] { return balance() == "100.00"; }, 10000), balance().c_str());
+    QVERIFY2(QTest::qWaitFor([&] { return balance() == "110.00"; }, 10000), balance().c_str());
     QVERIFY(sim_->SetBalance(kUser, 120));
     std::thread payment([&] { h.w.hooks.refreshBalance(); });
-    QVERIFY2(QTest::qWaitFor([&] { return balance() == "120.00"; }, 10000), balance().c_str());
+    const bool refreshed = QTest::qWaitFor([&] { return balance() == "120.00"; }, 10000);
     payment.join();
+    QVERIFY2(refreshed, balance().c_str());
     QCOMPARE(Requests("Dalance").size(), size_t(2));
     h.w.Threads().StopAll();
     Timings() = saved;

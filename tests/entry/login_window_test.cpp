@@ -915,8 +915,14 @@ class LoginWindowTest : public QObject {
       QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
       seen = QApplication::activeModalWidget()->objectName().toStdString();
       recoverCentre = QApplication::activeModalWidget()->frameGeometry().center();
-      // Escape closes it.
-      QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+      // Escape closes it, once it is the active window (as when a person presses it).
+      QWidget* recover = QApplication::activeModalWidget();
+      const bool active = QTest::qWaitForWindowActive(recover, 5000);
+      if (active) QTest::keyClick(recover, Qt::Key_Escape);
+      if (recover->isVisible()) {
+        seen = active ? "still open after Escape" : "never became the active window";
+        recover->close();  // the check below fails; the test goes on instead of waiting for ever
+      }
     });
     QTest::mousePress(w->recoverLink.Get(), Qt::LeftButton);
     QCOMPARE(seen, std::string("RecoverWindow"));

@@ -400,6 +400,7 @@ class ToolkitTest : public QObject {
     } counter(&closes);
     window.installEventFilter(&counter);
     edit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));  // a window shortcut acts in the active window
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(closes, 1);
     QVERIFY(!window.isVisible());

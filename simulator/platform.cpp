@@ -967,6 +967,25 @@ bool Platform::SetBalance(const std::string& account, double balance) {
   return true;
 }
 
+bool Platform::HoldNumber(const std::string& account, const std::string& phone, int projectId) {
+  const std::string region = ProvinceOf(phone);  // takes the lock itself
+  std::lock_guard lock(mutex_);
+  auto it = accounts_.find(account);
+  if (it == accounts_.end() || phone.empty() || !FindProject(projectId)) return false;
+  Number* n = FindNumber(phone);
+  if (!n) {
+    numbers_.push_back(Number{});
+    n = &numbers_.back();
+    n->phone = phone;
+    n->op = std::max(1, OperatorOfNumber(phone));
+    n->region = region.empty() ? "未知" : region;
+  }
+  if (!n->holder.empty() && n->holder != account) return false;
+  n->offline = false;
+  TakeLocked(*n, it->second, projectId);
+  return true;
+}
+
 double Platform::Balance(const std::string& account) const {
   std::lock_guard lock(mutex_);
   const_cast<Platform*>(this)->SettleLocked();

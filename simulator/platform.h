@@ -46,6 +46,7 @@ class Platform {
   void SetOrderReply(const std::string& reply, bool set);
   void AddAccount(const AccountInfo& account);
   bool SetBalance(const std::string& account, double balance);
+  bool HoldNumber(const std::string& account, const std::string& phone, int projectId);
   double Balance(const std::string& account) const;
   bool SetPassword(const std::string& account, const std::string& password);
   bool GetAccount(const std::string& account, AccountInfo* out) const;

@@ -588,6 +588,9 @@ void Simulator::ClearNumberPool() { impl_->platform.ClearNumberPool(); }
 void Simulator::AddNumber(const std::string& phone, int op, const std::string& region, int card) {
   impl_->platform.AddNumber(phone, op, region, card);
 }
+bool Simulator::HoldNumber(const std::string& account, const std::string& phone, int projectId) {
+  return impl_->platform.HoldNumber(account, phone, projectId);
+}
 std::vector<std::string> Simulator::HeldNumbers(const std::string& account) const {
   return impl_->platform.HeldNumbers(account);
 }

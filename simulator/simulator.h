@@ -197,6 +197,11 @@ class Simulator {
   void AddNumber(const std::string& phone, int op, const std::string& region,
                  int card);  // op 1 移动 2 联通 3 电信, card 1 实卡 2 虚拟卡
   std::vector<std::string> HeldNumbers(const std::string& account) const;
+  // `phone` held by `account` for project `projectId`, as if just taken (its
+  // SMS comes after the SMS delay), added to the pool when it is not there:
+  // the demo gives its new platform the numbers an earlier run kept. False
+  // for an unknown account or project, or a number another account holds.
+  bool HoldNumber(const std::string& account, const std::string& phone, int projectId);
   void AddDocking(const DockingInfo& docking);
   // Joins the account to the docking code (if not yet) and sets the entry's status text.
   bool SetDockingStatus(const std::string& account, const std::string& code, const std::string& status);

@@ -32,6 +32,7 @@
 #include "entry/account_links.h"
 #include "entry/login_window.h"
 #include "entry/secret_store.h"
+#include "hall/kept_numbers.h"
 #include "net/web_request.h"
 #include "protocol/diagnostic_log.h"
 #include "simulator.h"
@@ -95,6 +96,19 @@ void UseSimulator(lanxi::Config& config, const lanxi::sim::Simulator& sim) {
   config.mailRecipient = "operator@lanxi.demo";
   config.updateKey = lanxi::sim::Simulator::UpdatePublicKey();  // the demo platform signs its packages
   config.settingsRoot = lanxi::DefaultSettingsRoot() + "/demo";
+}
+
+// Each demo run starts a new platform, but the demo's settings store keeps the
+// numbers an earlier run held: the new platform holds them again, as the real
+// server would, so they come back at the next login, get their SMS and can be
+// released.
+void HoldKeptNumbers(lanxi::sim::Simulator& sim, const std::string& settingsRoot) {
+  for (const auto& a : sim.DemoAccounts()) {
+    int held = 0;
+    for (const lanxi::KeptNumber& n : lanxi::ReadKeptNumbers(settingsRoot, a.account))
+      held += sim.HoldNumber(a.account, n.phone, std::atoi(n.projectId.c_str()));
+    if (held > 0) std::printf("岚汐 demo: %d number(s) kept by %s at its last exit are held again\n", held, a.account.c_str());
+  }
 }
 
 constexpr int kDemoAutoPayMs = 10000;
@@ -177,6 +191,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     UseSimulator(config, *sim);
+    HoldKeptNumbers(*sim, config.settingsRoot);
     PrintDemoAccounts(*sim);
     std::printf("Mails sent by the client (password recovery, project applications) are shown here.\n");
     ShowDemoMails(*sim, &app);

@@ -149,6 +149,16 @@ NumberKeeper::NumberKeeper(QObject* parent, NumberList list, std::string root, s
 
 NumberKeeper::~NumberKeeper() { Flush(); }
 
+std::vector<KeptNumber> ReadKeptNumbers(const std::string& root, const std::string& account) {
+  SettingsDb db;
+  std::string bytes, why;
+  std::vector<KeptNumber> rows;
+  if (root.empty() || account.empty() || !db.OpenLibrary(root, kLibrary) ||
+      !db.ReadBytes(kTable, account, kField, bytes, nullptr) || !DecodeKeptNumbers(account, bytes, rows, why))
+    return {};
+  return rows;
+}
+
 bool NumberKeeper::OpenStore() {
   if (root_.empty() || account_.empty()) return false;
   if (db_.IsOpen()) return true;

@@ -57,6 +57,10 @@ std::string EncodeKeptNumbers(const std::string& account, const std::vector<Kept
 bool DecodeKeptNumbers(const std::string& account, std::string_view bytes, std::vector<KeptNumber>& rows,
                        std::string& why);
 
+// The numbers kept for `account` under the store root `root`, as the next
+// login restores them; none when nothing usable is kept. Creates nothing.
+std::vector<KeptNumber> ReadKeptNumbers(const std::string& root, const std::string& account);
+
 // Keeps one account's numbers list in the store, on the GUI thread. A child
 // of the hall window; it outlives the list's widget, so the last change is
 // written even when the window goes.

@@ -1,6 +1,6 @@
 set(_d ${CMAKE_CURRENT_LIST_DIR})
 if(LANXI_WITH_GUI)
-  lanxi_test(demo_tests SOURCES ${_d}/demo_test.cpp DEPS Qt6::Gui)
+  lanxi_test(demo_tests SOURCES ${_d}/demo_test.cpp DEPS Qt6::Gui lanxi_hall)
   target_compile_definitions(demo_tests PRIVATE LANXI_CLIENT_PATH="$<TARGET_FILE:lanxi-client>")
   add_dependencies(demo_tests lanxi-client)
 endif()

@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
+#include "hall/kept_numbers.h"
+#include "hall/number_list.h"
+#include "store/settings_db.h"
 #include "support/client_environment.h"
 
 TEST(Demo, DemoAccountReachesTheHall) {
@@ -28,6 +34,29 @@ TEST(Demo, DemoAccountReachesTheHall) {
     EXPECT_FALSE(image.isNull()) << s.file;
     EXPECT_EQ(image.size(), s.size) << s.file;
   }
+}
+
+// Each demo run starts a new platform; the numbers the last run kept are held
+// by it again, so the restored rows are real numbers of the demo account.
+TEST(Demo, KeptNumbersAreHeldAgainByTheNewPlatform) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const std::string root = home.path().toStdString() + "/data/lanxi-client/demo";
+  {
+    lanxi::SettingsDb db;
+    ASSERT_TRUE(db.CreateLibrary(root, "设置"));
+    db.CreateTable("用户");
+    const std::vector<lanxi::KeptNumber> rows = {{"1", "13912345678", "", "", "", lanxi::NowTakeTime(), "1001"},
+                                                 {"2", "13912345679", "", "", "", lanxi::NowTakeTime(), "1003"}};
+    ASSERT_TRUE(db.WriteBytes("用户", "demo001", "号码", lanxi::EncodeKeptNumbers("demo001", rows)));
+  }
+  QProcess client;
+  client.setProcessEnvironment(lanxi::testing::ClientEnvironment(home.path()));
+  client.start(LANXI_CLIENT_PATH, {"--screenshot", home.path() + "/shots"});
+  ASSERT_TRUE(client.waitForFinished(60000)) << "the client did not end";
+  const QString output = QString::fromUtf8(client.readAllStandardOutput());
+  EXPECT_EQ(client.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("2 number(s) kept by demo001 at its last exit are held again")) << output.toStdString();
 }
 
 TEST(Demo, UnknownOptionIsRefused) {

@@ -262,6 +262,24 @@ TEST_F(SimulatorTest, SmsArrivesAfterTheDelayAndIsCharged) {
   EXPECT_EQ(Get("phone", Demo("GetPhone", "&id=1000&operator=&region=&card=&loop=")), "0|暂无可用号码，请稍后再试");
 }
 
+// The demo gives a new platform the numbers an earlier run kept: held again,
+// they get an SMS and can be released; nobody else's number is taken over.
+TEST_F(SimulatorTest, KeptNumbersAreHeldAgain) {
+  const std::string kept = "13912345678";  // not in the seeded pool
+  ASSERT_TRUE(sim_->HoldNumber("demo001", kept, 1001));
+  EXPECT_EQ(sim_->HeldNumbers("demo001"), std::vector<std::string>{kept});
+  const std::string poll = Demo("GetMessage", "&id=1001&phone=" + kept);
+  EXPECT_NE(Get("message", poll).find("没有收到短信"), std::string::npos);
+  ASSERT_TRUE(sim_->DeliverSmsNow(kept));
+  EXPECT_TRUE(StartsWith(Get("message", poll), "1|" + kept + "|")) << Get("message", poll);
+  EXPECT_EQ(Get("release", Demo("LetOut", "&id=1001&phone=" + kept)), "释放成功");
+
+  EXPECT_FALSE(sim_->HoldNumber("nobody", kept, 1001));
+  EXPECT_FALSE(sim_->HoldNumber("demo001", kept, 42)) << "no such project";
+  ASSERT_TRUE(sim_->HoldNumber("dev0001", kept, 1001));
+  EXPECT_FALSE(sim_->HoldNumber("demo001", kept, 1001)) << "another account holds it";
+}
+
 TEST_F(SimulatorTest, RequestLogKeepsEveryRequestDecodedInOrder) {
   Get("phone", Demo("GetPhone", "&id=1000&operator=&region=%E5%B9%BF%E4%B8%9C&card=&loop="));
   Get("phone", Demo("GetPhone", "&id=1000&operator=&region=%B9%E3%B6%AB&card=1&loop="));  // GBK escapes

@@ -73,9 +73,8 @@ bool IsUtf8(std::string_view bytes) {
          QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-bool Waiting(const std::string& status) {
-  return status.empty() || status == sms_text::kPolling || Contains(status, sms_text::kWaiting);
-}
+// A status the poller polls again: waiting, or the mark of a poll under way.
+bool Waiting(const std::string& status) { return status == sms_text::kPolling || protocol::StillWaiting(status); }
 
 }  // namespace
 
@@ -149,12 +148,30 @@ NumberKeeper::NumberKeeper(QObject* parent, NumberList list, std::string root, s
 
 NumberKeeper::~NumberKeeper() { Flush(); }
 
+namespace {
+
+// The list kept for `account` in `db`, its bytes in `bytes`. False when there
+// is none to restore: `why` then says what is wrong, or is empty when nothing
+// is kept.
+bool LoadKept(SettingsDb& db, const std::string& account, std::string& bytes, std::vector<KeptNumber>& rows,
+              std::string& why) {
+  std::string err;
+  if (!db.ReadBytes(kTable, account, kField, bytes, &err)) {
+    // Missing is the usual case; anything else is a link, a FIFO, a folder
+    // or a file past the store's limit.
+    if (err != "不存在") why = "the store refused the list (" + err + ")";
+    return false;
+  }
+  return DecodeKeptNumbers(account, bytes, rows, why);
+}
+
+}  // namespace
+
 std::vector<KeptNumber> ReadKeptNumbers(const std::string& root, const std::string& account) {
   SettingsDb db;
   std::string bytes, why;
   std::vector<KeptNumber> rows;
-  if (root.empty() || account.empty() || !db.OpenLibrary(root, kLibrary) ||
-      !db.ReadBytes(kTable, account, kField, bytes, nullptr) || !DecodeKeptNumbers(account, bytes, rows, why))
+  if (root.empty() || account.empty() || !db.OpenLibrary(root, kLibrary) || !LoadKept(db, account, bytes, rows, why))
     return {};
   return rows;
 }
@@ -172,16 +189,10 @@ void NumberKeeper::Note(const std::string& what) const {
 }
 
 std::vector<KeptNumber> NumberKeeper::ReadKept() {
-  std::string bytes, err, why;
+  std::string bytes, why;
   std::vector<KeptNumber> rows;
-  if (!db_.ReadBytes(kTable, account_, kField, bytes, &err)) {
-    // Missing is the usual case; anything else is a link, a FIFO, a folder
-    // or a file past the store's limit.
-    if (err != "不存在") Note("the store refused the list (" + err + "); the numbers list starts empty");
-    return {};
-  }
-  if (!DecodeKeptNumbers(account_, bytes, rows, why)) {
-    Note(why + "; the numbers list starts empty");
+  if (!LoadKept(db_, account_, bytes, rows, why)) {
+    if (!why.empty()) Note(why + "; the numbers list starts empty");
     return {};
   }
   written_ = bytes;
@@ -190,12 +201,11 @@ std::vector<KeptNumber> NumberKeeper::ReadKept() {
 
 void NumberKeeper::Restore() {
   if (!OpenStore()) return;  // no store: nothing is kept, and the exit names no numbers
-  const long long now = NowSeconds();
   for (const KeptNumber& r : ReadKept()) {
     const RowIdentity id = list_.Append(r.phone, r.takenAt, r.projectId);
     std::string status = r.status;
     const std::optional<long long> taken = ReadTakeTime(r.takenAt);
-    if (status.empty() && taken && (now - *taken) * 1000 > Timings().smsTimeoutMs) status = sms_text::kTimedOut;
+    if (status.empty() && taken && WaitRanOut(*taken)) status = sms_text::kTimedOut;
     list_.Write(id, {{numcol::kRowNumber, r.rowNumber}, {numcol::kCode, r.code}, {numcol::kStatus, status},
                      {numcol::kSms, r.sms}});
   }

@@ -83,7 +83,7 @@ std::optional<int> BeginBatchTake(const NumbersPage& page) {
     return std::nullopt;
   }
   const ChooserProject project = CurrentProject(page);
-  if (project.item.empty() || !CountsAsProject(project.id)) {
+  if (!project.Takeable()) {
     page.failure.Show(number_text::kNoProject);
     return std::nullopt;
   }
@@ -95,7 +95,7 @@ std::optional<int> BeginBatchTake(const NumbersPage& page) {
 void RunBatchTake(const NumbersPage& page, int clickedCount) {
   page.failure.Clear();
   const ChooserProject project = CurrentProject(page);
-  if (!project.item.empty() && CountsAsProject(project.id)) {
+  if (project.Takeable()) {
     page.progress.SetText(number_text::kReleasingBatch);
     if (!ReleasePhase(page, false)) return;
     page.numbers.DeleteAll();
@@ -132,7 +132,7 @@ void NamedTake(const NumbersPage& page) {
   const ChooserProject project = CurrentProject(page);
   const std::string named = page.namedNumber.Text();
   // Nothing is released when the take cannot run; the user is told why.
-  if (project.item.empty() || !CountsAsProject(project.id)) {
+  if (!project.Takeable()) {
     page.failure.Show(number_text::kNoProject);
     return;
   }
@@ -141,23 +141,21 @@ void NamedTake(const NumbersPage& page) {
     return;
   }
   page.SetNumberGroupEnabled(false);
-  {
-    page.progress.SetText(number_text::kReleasingNamed);
-    ReleasePhase(page, false);
-    page.numbers.DeleteAll();
-    page.progress.SetText("");
+  page.progress.SetText(number_text::kReleasingNamed);
+  ReleasePhase(page, false);
+  page.numbers.DeleteAll();
+  page.progress.SetText("");
 
-    const protocol::Reply reply = protocol::Send(
-        Api::GetPhone, protocol::LoggedInUrl(Api::GetPhone, {project.idText, named}, protocol::form::kTakeNamed));
-    const protocol::StatusRecord r = protocol::ReadStatusFirst(reply.body);
-    if (r.record.Count() >= 1) {
-      if (TakeSucceeded(r))
-        page.numbers.Append(r.record.Field(2), NowTakeTime(), project.idText);
-      else
-        ui::MessageBox(protocol::TextOrFailure(r.ok ? reply.body : r.message, reply), ui::StyleQuestion);
-    } else {
-      page.failure.Show(protocol::FailureMessage(reply));  // no box for it: the reason goes to the status bar
-    }
+  const protocol::Reply reply = protocol::Send(
+      Api::GetPhone, protocol::LoggedInUrl(Api::GetPhone, {project.idText, named}, protocol::form::kTakeNamed));
+  const protocol::StatusRecord r = protocol::ReadStatusFirst(reply.body);
+  if (r.record.Count() >= 1) {
+    if (TakeSucceeded(r))
+      page.numbers.Append(r.record.Field(2), NowTakeTime(), project.idText);
+    else
+      ui::MessageBox(protocol::TextOrFailure(r.ok ? reply.body : r.message, reply), ui::StyleQuestion);
+  } else {
+    page.failure.Show(protocol::FailureMessage(reply));  // no box for it: the reason goes to the status bar
   }
   page.SetNumberGroupEnabled(true);
 }
@@ -186,7 +184,7 @@ void ReleaseSelected(const NumbersPage& page, bool blacklist) {
 
 void ReuseSelected(const NumbersPage& page) {
   const ChooserProject project = CurrentProject(page);
-  if (project.item.empty() || !CountsAsProject(project.id)) return;
+  if (!project.Takeable()) return;
   const std::optional<NumberRow> row = page.numbers.Selected();
   if (!row || row->Cell(numcol::kPhone).empty()) return;
 

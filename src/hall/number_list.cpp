@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <atomic>
 
+#include "core/timing.h"
 #include "ui/gui_thread.h"
 
 namespace lanxi {
@@ -68,6 +69,8 @@ std::optional<long long> ReadTakeTime(const std::string& text) {
 }
 
 long long NowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+bool WaitRanOut(long long takenSeconds) { return (NowSeconds() - takenSeconds) * 1000 > Timings().smsTimeoutMs; }
 
 int NumberList::Count() const { return list_.RowCount(); }
 

@@ -58,6 +58,9 @@ std::string NowTakeTime();
 std::optional<long long> ReadTakeTime(const std::string& text);
 // Current local time in whole seconds since the epoch (the clock ReadTakeTime matches).
 long long NowSeconds();
+// True when a number taken at `takenSeconds` (ReadTakeTime) has waited longer
+// than the SMS time-out of the timing table.
+bool WaitRanOut(long long takenSeconds);
 
 class NumberList {
  public:

@@ -59,6 +59,8 @@ struct ChooserProject {
   std::string item;    // the item text
   std::string idText;  // the id exactly as it stands between the brackets
   int id = 0;
+  // An item numbers can be taken and polled for: not a placeholder, an id that counts as a project.
+  bool Takeable() const { return !item.empty() && CountsAsProject(id); }
 };
 ChooserProject ChooserProjectOf(const std::string& itemText);
 ChooserProject CurrentProject(const NumbersPage& page);

@@ -40,7 +40,7 @@ bool SmsPoller::Pass(const CancelToken& token) {
 
 bool SmsPoller::PollRow(int position, const CancelToken& token) {
   const ChooserProject project = CurrentProject(page_);
-  if (project.item.empty() || !CountsAsProject(project.id)) return true;
+  if (!project.Takeable()) return true;
   const std::optional<NumberRow> row = page_.numbers.Read(position);
   if (!row) return true;  // the list got shorter during the pass
   const std::string& takenAt = row->Cell(numcol::kTakenAt);
@@ -49,8 +49,7 @@ bool SmsPoller::PollRow(int position, const CancelToken& token) {
 
   const std::optional<long long> taken = ReadTakeTime(takenAt);
   if (!taken) return true;  // not a time this client wrote: nothing to measure
-  const long long waitedSeconds = NowSeconds() - *taken;
-  if (waitedSeconds * 1000 > Timings().smsTimeoutMs) {
+  if (WaitRanOut(*taken)) {
     const bool released = events_.timedOut && events_.timedOut(*row);
     page_.numbers.PostWrite(row->id, {{numcol::kStatus, released ? sms_text::kAutoReleased : sms_text::kTimedOut}});
     return true;

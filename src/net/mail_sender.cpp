@@ -160,20 +160,20 @@ MailAccount MailSender::AccountOf(const Config& config) {
 
 MailSender MailSender::FromConfig() { return MailSender(AccountOf(AppConfig())); }
 
-MailSender::Readiness MailSender::Check(const std::string& recipient) const {
+std::pair<MailSender::Readiness, std::string> MailSender::Unready(const std::string& recipient) const {
   const MailAccount& a = account_;
-  if (a.host.empty() || a.port <= 0 || a.port > 65535 || a.user.empty() || a.password.empty() ||
-      !IsMailAddress(a.user))
-    return Readiness::NotConfigured;
-  return IsMailAddress(recipient) ? Readiness::Ready : Readiness::BadRecipient;
+  if (a.host.empty() || a.port <= 0 || a.port > 65535)
+    return {Readiness::NotConfigured, "未配置发信邮件服务器（client.ini 的 [mail]）"};
+  if (a.user.empty() || a.password.empty())
+    return {Readiness::NotConfigured, "未配置发信邮箱或授权码（client.ini 的 [mail]）"};
+  if (!IsMailAddress(a.user)) return {Readiness::NotConfigured, "发信邮箱地址无效：" + a.user};
+  if (!IsMailAddress(recipient)) return {Readiness::BadRecipient, "收信邮箱地址无效：" + recipient};
+  return {Readiness::Ready, {}};
 }
 
 MailResult MailSender::Send(const std::string& subject, const std::string& body, const std::string& recipient) const {
   const MailAccount& a = account_;
-  if (a.host.empty() || a.port <= 0 || a.port > 65535) return {false, "未配置发信邮件服务器（client.ini 的 [mail]）"};
-  if (a.user.empty() || a.password.empty()) return {false, "未配置发信邮箱或授权码（client.ini 的 [mail]）"};
-  if (!IsMailAddress(a.user)) return {false, "发信邮箱地址无效：" + a.user};
-  if (!IsMailAddress(recipient)) return {false, "收信邮箱地址无效：" + recipient};
+  if (auto [readiness, why] = Unready(recipient); readiness != Readiness::Ready) return {false, why};
 
   const std::string message = ComposeMail(a.user, recipient, subject, body, DateNow());
   const int timeoutMs = Timings().mailMs;

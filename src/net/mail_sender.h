@@ -13,6 +13,7 @@
 // On the GUI thread it waits through the blocking hook (core/blocking.h), so
 // the windows keep painting. Error texts never contain the password.
 #include <string>
+#include <utility>
 
 namespace lanxi {
 
@@ -42,11 +43,15 @@ class MailSender {
 
   // What Send checks before it connects, so a caller can refuse early.
   enum class Readiness { Ready, NotConfigured, BadRecipient };
-  Readiness Check(const std::string& recipient) const;
+  Readiness Check(const std::string& recipient) const { return Unready(recipient).first; }
 
   const MailAccount& Account() const { return account_; }
 
  private:
+  // Why a mail to `recipient` cannot go out, with the text Send reports;
+  // Ready and empty text when it can.
+  std::pair<Readiness, std::string> Unready(const std::string& recipient) const;
+
   MailAccount account_;
 };
 

@@ -94,6 +94,14 @@ std::string Now() {
   return out;
 }
 
+// Appends one whole line to the log file, when one is open.
+void AppendLine(const std::string& line) {
+  std::lock_guard lock(logMutex);
+  if (!logFile) return;
+  std::fputs(line.c_str(), logFile);
+  std::fflush(logFile);
+}
+
 }  // namespace
 
 bool OpenDiagnosticLog(const std::string& path) {
@@ -136,19 +144,12 @@ void LogRequest(const std::string& url, int status, long long ms, const std::str
   const std::string line = Now() + " endpoint=" + MaskSecrets(EndpointOfUrl(url)) + " status=" +
                            std::to_string(status) + " ms=" + std::to_string(ms) + " error=\"" + MaskSecrets(error) +
                            "\" url=" + MaskSecrets(url) + "\n";
-  std::lock_guard lock(logMutex);
-  if (!logFile) return;
-  std::fputs(line.c_str(), logFile);
-  std::fflush(logFile);
+  AppendLine(line);
 }
 
 void LogNote(const std::string& text) {
   if (!DiagnosticLogOn()) return;
-  const std::string line = Now() + " note=\"" + MaskSecrets(text) + "\"\n";
-  std::lock_guard lock(logMutex);
-  if (!logFile) return;
-  std::fputs(line.c_str(), logFile);
-  std::fflush(logFile);
+  AppendLine(Now() + " note=\"" + MaskSecrets(text) + "\"\n");
 }
 
 }  // namespace lanxi::protocol

@@ -185,28 +185,23 @@ std::string UpdateWindow::Install() {
 }
 
 std::string UpdateWindow::CheckVersionEntry(const std::string& staging) {
-  const std::string path = update::JoinPath(staging, update::kVersionEntryName);
-  std::error_code ec;
-  std::string entry;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
-      !ReadFile(path, update::kMaxVersionEntryBytes, &entry)) {
-    versionRefused_ = true;
-    return update_text::kNoVersion;
-  }
-  const std::string version = TrimVersionText(entry);
-  if (!ParseVersion(version)) {
-    versionRefused_ = true;
-    return update_text::kNoVersion;
-  }
-  if (!SameVersion(version, settings_.remoteVersion)) {
-    versionRefused_ = true;
-    return update_text::VersionMismatch(version, settings_.remoteVersion);
-  }
-  if (!IsNewerVersion(version, settings_.currentVersion)) {
-    versionRefused_ = true;
-    return update_text::NotNewer(version, settings_.currentVersion);
-  }
-  return {};
+  const std::string failure = [&]() -> std::string {
+    const std::string path = update::JoinPath(staging, update::kVersionEntryName);
+    std::error_code ec;
+    std::string entry;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
+        !ReadFile(path, update::kMaxVersionEntryBytes, &entry))
+      return update_text::kNoVersion;
+    const std::string version = TrimVersionText(entry);
+    if (!ParseVersion(version)) return update_text::kNoVersion;
+    if (!SameVersion(version, settings_.remoteVersion))
+      return update_text::VersionMismatch(version, settings_.remoteVersion);
+    if (!IsNewerVersion(version, settings_.currentVersion))
+      return update_text::NotNewer(version, settings_.currentVersion);
+    return {};
+  }();
+  versionRefused_ = !failure.empty();
+  return failure;
 }
 
 void UpdateWindow::Restart() {

@@ -62,6 +62,13 @@ void Reap(pid_t pid, bool kill) {
   }
 }
 
+// How a collected child ended, from its wait status.
+std::string HowItEnded(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return "ended without a report";
+}
+
 }  // namespace
 
 StartResult StartAndAwaitReport(const std::string& path, const std::vector<std::string>& args,
@@ -136,16 +143,14 @@ StartResult StartAndAwaitReport(const std::string& path, const std::vector<std::
         }
         if (!ended) Reap(pid, true);
         result.report = StartReport::Exited;
-        result.detail = ended && WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                                   : std::string("ended without a report");
+        result.detail = ended ? HowItEnded(status) : std::string("ended without a report");
         return result;
       }
     }
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       result.report = StartReport::Exited;
-      result.detail = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                        : "ended by signal " + std::to_string(WTERMSIG(status));
+      result.detail = HowItEnded(status);
       return result;
     }
   }

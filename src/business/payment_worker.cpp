@@ -182,7 +182,6 @@ void PaymentWorker::Run(const CancelToken& token) {
     if (token.StopRequested() || !ui::PumpDelay(Timings().paymentPollMs)) return;
   }
 
-  order_->page.Close();
   Post([paid, refresh = input_.refreshBalance](PaymentDesk& desk,
                                                const std::shared_ptr<PaymentOrder>& order) {
          desk.End(order, paid, refresh);

@@ -24,6 +24,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/config.h"
+#include "core/ini_edit.h"
 #include "net/web_request.h"
 #include "protocol/diagnostic_log.h"
 #include "simulator.h"
@@ -173,19 +174,6 @@ std::string DemoIni(const sim::Simulator& sim, const std::string& dataFolder) {
   return ini.str();
 }
 
-// Writes `text` to `path` whole: a reader never sees half a file.
-bool WriteWhole(const std::string& path, const std::string& text) {
-  const std::string part = path + ".part";
-  {
-    std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    if (!(f << text) || !f.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) std::filesystem::remove(part, ec);
-  return !ec;
-}
-
 // `--demo serve`: the demo platform for other lanxi-cli commands. Its
 // client.ini (in its temporary folder, or at `--config FILE`) stays until
 // the platform stops; it prints how other commands use it.
@@ -198,7 +186,7 @@ int Serve(const sim::Simulator& sim, const std::string& folder, const std::strin
       return cli::kExitUsage;
     }
   }
-  if (!WriteWhole(ini, DemoIni(sim, folder + "/data"))) {
+  if (!WriteIniFile(ini, DemoIni(sim, folder + "/data"), nullptr)) {
     out.Error("无法写入配置文件 " + ini, cli::kExitUsage);
     return cli::kExitUsage;
   }

@@ -59,10 +59,6 @@ std::string SetIniValues(const std::string& iniText, const std::string& section,
 }
 
 bool SaveIniValues(const std::string& path, const std::string& section, const IniValues& values, std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + ": " + std::strerror(errno);
-    return false;
-  };
   std::string text;
   {
     std::ifstream in(path, std::ios::binary);
@@ -82,23 +78,30 @@ bool SaveIniValues(const std::string& path, const std::string& section, const In
     }
     ::chmod(folder.c_str(), 0700);
   }
-  const std::string updated = SetIniValues(text, section, values);
+  return WriteIniFile(path, SetIniValues(text, section, values), error);
+}
+
+bool WriteIniFile(const std::string& path, const std::string& text, std::string* error) {
+  auto fail = [&] {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  };
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(path);
+  if (fd < 0) return fail();
   size_t written = 0;
-  while (written < updated.size()) {
-    const ssize_t n = ::write(fd, updated.data() + written, updated.size() - written);
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
     if (n <= 0) {
       ::close(fd);
       ::unlink(temp.c_str());
-      return fail(path);
+      return fail();
     }
     written += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
-    return fail(path);
+    return fail();
   }
   return true;
 }

@@ -18,4 +18,9 @@ std::string SetIniValues(const std::string& iniText, const std::string& section,
 // folder (owner-only) when needed. False with `error` set when it fails.
 bool SaveIniValues(const std::string& path, const std::string& section, const IniValues& values, std::string* error);
 
+// Writes `text` as the whole file at `path` through a temporary file (owner
+// only) that is synced and renamed over it, so a reader never sees half a
+// file. The folder must exist. False with `error` set when it fails.
+bool WriteIniFile(const std::string& path, const std::string& text, std::string* error);
+
 }  // namespace lanxi

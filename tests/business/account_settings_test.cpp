@@ -21,6 +21,7 @@
 #include "entry/secret_store.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/join.h"
 #include "support/qt_printers.h"
 #include "support/request_log.h"
 #include "ui/dialogs.h"
@@ -46,11 +47,7 @@ struct Events {
   }
 };
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : " | ") + s;
-  return out;
-}
+std::string Join(const std::vector<std::string>& v) { return testing::Join(v, " | "); }
 
 std::string Box(const std::string& text, int style = ui::StyleQuestion) {
   return "box:" + text + "/" + std::to_string(style);

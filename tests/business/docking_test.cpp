@@ -18,6 +18,7 @@
 #include "core/timing.h"
 #include "hall/projects.h"
 #include "simulator.h"
+#include "support/join.h"
 #include "support/hall_fixture.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
@@ -32,11 +33,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
-  return out;
-}
+using testing::Join;
 
 std::string Show(const Rows& rows) {
   std::string out;

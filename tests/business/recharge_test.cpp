@@ -33,6 +33,7 @@
 #include "qr/qr_image.h"
 #include "qr/qr_test_support.h"
 #include "simulator.h"
+#include "support/join.h"
 #include "support/message_boxes.h"
 #include "support/request_log.h"
 #include "ui/dialogs.h"
@@ -49,11 +50,7 @@ inline char* toString(const std::string& s) {
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
-  return out;
-}
+using testing::Join;
 
 // Message boxes shown while a test runs, each kept as "text/style" and
 // answered with Ok.

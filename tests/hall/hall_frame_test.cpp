@@ -13,6 +13,7 @@
 
 #include "core/login_state.h"
 #include "hall/hall_window.h"
+#include "support/join.h"
 #include "ui/dialogs.h"
 #include "ui/gui_thread.h"
 #include "ui/widgets.h"
@@ -73,11 +74,7 @@ void SetLogin(const std::string& role) {
   CurrentLogin().Set(s);
 }
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : ",") + s;
-  return out;
-}
+using testing::Join;
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "protocol/request.h"
 #include "simulator.h"
 #include "store/settings_db.h"
+#include "support/join.h"
 #include "support/hall_fixture.h"
 #include "support/held_sms_simulator.h"
 #include "support/message_boxes.h"
@@ -49,11 +50,7 @@ constexpr const char* kJd = "[1001]京东 - [价格]：0.40";
 
 using Hall = testing::HallFixture;
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : ",") + s;
-  return out;
-}
+using testing::Join;
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

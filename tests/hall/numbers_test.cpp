@@ -31,6 +31,7 @@
 #include "net/web_request.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/join.h"
 #include "support/hall_fixture.h"
 #include "support/held_sms_simulator.h"
 #include "support/message_boxes.h"
@@ -50,11 +51,7 @@ constexpr const char* kTaobao = "[1000]淘宝 - [价格]：0.50";
 
 using Boxes = testing::MessageBoxRecorder;
 
-std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
-  return out;
-}
+using testing::Join;
 
 using Hall = testing::HallFixture;
 

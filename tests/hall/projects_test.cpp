@@ -24,6 +24,7 @@
 #include "net/web_request.h"
 #include "protocol/request.h"
 #include "simulator.h"
+#include "support/join.h"
 #include "support/message_boxes.h"
 #include "support/qt_printers.h"
 #include "support/request_log.h"
@@ -36,11 +37,7 @@ namespace {
 
 constexpr const char* kOperator = "operator@lanxi.test";
 
-std::string Join(const std::vector<std::string>& v, const char* sep = ",") {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
-  return out;
-}
+using testing::Join;
 
 bool EndsWithQuestion(const std::string& box) { return box.size() > 3 && box.substr(box.size() - 3) == "/32"; }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/join.h"
 #include "ui/dialogs.h"
 
 namespace lanxi::testing {
@@ -42,11 +43,7 @@ struct MessageBoxRecorder {
     return std::exchange(texts, {});
   }
   // The boxes so far joined by ",", and forgets them.
-  std::string TakeJoined() {
-    std::string out;
-    for (const auto& t : Take()) out += (out.empty() ? "" : ",") + t;
-    return out;
-  }
+  std::string TakeJoined() { return Join(Take()); }
   size_t Count() {
     std::lock_guard lock(mutex);
     return texts.size();

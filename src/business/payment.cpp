@@ -33,16 +33,13 @@ std::string OrderUrl(const std::string& channelId, const std::string& amountText
 std::string PaymentResultUrl() { return protocol::LoggedInUrl(protocol::Api::cx); }
 
 std::string EmptyOrderMessage(const RequestFailure& failure, int status) {
+  // A server that answered 200 with an empty body did not fail.
+  if (status > 0 && status < 400 && failure.kind == FailureKind::kNone) return payment_text::kChannelDown;
+  // The request's failure read as any reply's (an error status is one whatever kind it was given).
   protocol::Reply reply;
   reply.status = status;
   reply.failure = failure.kind;
   reply.error = failure.detail;
-  if (status >= 400) {
-    reply.failure = FailureKind::kHttpStatus;
-    if (reply.error.empty()) reply.error = "HTTP " + std::to_string(status);
-  }
-  // A server that answered 200 with an empty body did not fail.
-  if (status > 0 && status < 400 && failure.kind == FailureKind::kNone) return payment_text::kChannelDown;
   return protocol::FailureMessage(reply);
 }
 
